@@ -35,7 +35,11 @@ std::string LocalDateTimeText() {
 }
 
 TGuard::TGuard(IGuardView& view)
-    : IsOnline(guard::IsOnline), CurrentDateTime(LocalDateTimeText), ReadPolicies(guard::ReadPolicies), view_(view) {
+    : IsOnline(guard::IsOnline),
+      CurrentDateTime(LocalDateTimeText),
+      ReadPolicies(guard::ReadPolicies),
+      Milliseconds([] { return static_cast<uint32_t>(::GetTickCount()); }),
+      view_(view) {
     StartQuery = [this](const std::string& service) {
         if (!query_) {
             query_ = std::make_unique<TBrowserQuery>();
@@ -122,6 +126,60 @@ void TGuard::TakeInUnreadLog() {
     TrimLog();  // the trim rule covers the merged lines
 }
 
+// A settings file held at start is tried again at most this often.
+constexpr uint32_t kSettingsRetryMs = 1000;
+
+void TGuard::TakeInSettingsHeldAtStart() {
+    const uint32_t now = Milliseconds();
+    if (settingsTried_ && now - settingsTriedAt_ < kSettingsRetryMs) return;
+    settingsTried_ = true;
+    settingsTriedAt_ = now;
+    std::vector<std::string> lines;
+    bool damaged = false;
+    try {
+        TStringList file;
+        file.LoadFromFile(SettingsPath());
+        lines = file.Lines();
+        damaged = RepairSettingsLines(lines, [this] { return ProtectedUrl; });
+    } catch (const Exception&) {
+        return;  // still held: the registry's value stays protected
+    }
+    // The file can be read now: its address, switches and pages hold from
+    // here on, and the log says what was protected meanwhile. The handlers
+    // run as at start: they only echo what the file says.
+    settingsUnread_ = false;
+    const std::string meanwhile = Shown(ProtectedUrl);
+    starting_ = true;
+    struct StartEnds {
+        bool& starting;
+        ~StartEnds() { starting = false; }
+    } startEnds{starting_};
+    SettingsLines.Assign(lines);
+    view_.SetAddressText(lines[0]);
+    ProtectedUrl = view_.AddressText();
+    if (const auto pages = PagesOfSettings(lines)) {
+        ProtectedPages = *pages;
+        view_.SetPagesText(ProtectedPages);
+    } else {
+        PutPagesIntoSettingsLines(ProtectedPages);
+    }
+    TakeSaidPolicies();
+    view_.SetLogSwitch(SwitchIsOn(SwitchesLine(), 1));
+    view_.SetReportSwitch(SwitchIsOn(SwitchesLine(), 2));
+    view_.SetMaxEntries(StrToInt(SwitchesLine().substr(2)));
+    maximum_ = view_.MaxEntries();
+    view_.Log().Insert(0, ComposeLogLine(CurrentDateTime(), SettingsLateOffender, meanwhile));
+    TrimLog();
+    startWriteError_ = nullptr;
+    try {
+        if (damaged) SaveSettings();
+        SaveLogOfAttempt();
+    } catch (const Exception&) {
+        view_.ShowMessage(LogWriteFailed);
+    }
+    if (damaged) view_.ShowMessage(SettingsDamaged);
+}
+
 void TGuard::SettingChosen() {
     // A setting changed by the user after the start is a choice: from now on
     // the whole current state is written, also over a file not read.
@@ -142,8 +200,62 @@ void TGuard::LoadAtStart() {
         ~StartEnds() { starting = false; }
     } startEnds{starting_};
     settingsUnread_ = false;
+    settingsTried_ = false;
     logUnread_ = false;
+    addressLoaded_ = pagesLoaded_ = logLoaded_ = false;
+    startWriteError_ = nullptr;
+    try {
+        LoadSteps();
+    } catch (...) {
+        KeepWhatTheStartDidNotLoad();
+        throw;
+    }
+    // A settings write that failed on the way is told now that everything
+    // the files and the registry hold is loaded.
+    if (startWriteError_) {
+        const std::exception_ptr error = startWriteError_;
+        startWriteError_ = nullptr;
+        std::rethrow_exception(error);
+    }
+}
 
+void TGuard::KeepWhatTheStartDidNotLoad() {
+    // Whatever stopped the start, each guarded value it did not load yet is
+    // protected as the registry holds it now, and the log file it did not
+    // read is taken in before the log is first written.
+    if (!addressLoaded_) {
+        try {
+            view_.SetAddressText(ReadStartPage());
+        } catch (...) {
+        }
+        ProtectedUrl = view_.AddressText();
+    }
+    if (!pagesLoaded_) {
+        try {
+            ProtectedPages = ReadSecondaryPages().pages;
+        } catch (...) {
+            ProtectedPages = view_.PagesText();
+        }
+        view_.SetPagesText(ProtectedPages);
+    }
+    if (!logLoaded_ && FileExists(LogPath())) logUnread_ = true;
+}
+
+void TGuard::SaveSettingsOfHandler() {
+    if (!starting_) {
+        SaveSettings();
+        return;
+    }
+    // At start the handlers only echo what the file says: a file that can't
+    // be written now must not stop the start before the log is read.
+    try {
+        SaveSettings();
+    } catch (...) {
+        if (!startWriteError_) startWriteError_ = std::current_exception();
+    }
+}
+
+void TGuard::LoadSteps() {
     char directory[MAX_PATH + 1] = {};
     ::GetSystemDirectoryA(directory, sizeof directory);
     SystemDir = directory;
@@ -174,15 +286,19 @@ void TGuard::LoadAtStart() {
         SettingsLines.Clear();
         SettingsLines.Add(view_.AddressText());
         SettingsLines.Add(DefaultSwitches);
-        SaveSettings();
+        SaveSettingsOfHandler();
     }
 
     ProtectedUrl = view_.AddressText();
+    addressLoaded_ = true;
     LoadPages();
+    pagesLoaded_ = true;
+    TakeSaidPolicies();
 
     if (SwitchIsOn(SwitchesLine(), 1)) view_.SetLogSwitch(true);
     if (SwitchIsOn(SwitchesLine(), 2)) view_.SetReportSwitch(true);
     view_.SetMaxEntries(StrToInt(SwitchesLine().substr(2)));
+    maximum_ = view_.MaxEntries();
 
     const std::string logPath = LogPath();
     if (FileExists(logPath)) {
@@ -192,9 +308,15 @@ void TGuard::LoadAtStart() {
             // Shown as any failed read; the file is taken in before the log
             // is first written, so none of its lines is lost.
             logUnread_ = true;
+            logLoaded_ = true;
             throw;
         }
     }
+    logLoaded_ = true;
+}
+
+void TGuard::TakeSaidPolicies() {
+    saidPolicies_ = BlockOfSettings(SettingsLines.Lines(), PoliciesMarker).value_or(std::vector<std::string>{});
 }
 
 void TGuard::LoadPages() {
@@ -205,7 +327,7 @@ void TGuard::LoadPages() {
         // are the user's, whatever the type they are stored with.
         const TPagesValue value = ReadSecondaryPages();
         ProtectedPages = value.pages;
-        PutPagesIntoSettingsLines(ProtectedPages);
+        PutPagesIntoSettingsLines(value.pages);
         // Written now, so that a page written while the program is not
         // running is never taken as the user's. A file that can't be
         // written here still holds the user's address and switches: the
@@ -235,29 +357,57 @@ void TGuard::PutPagesIntoSettingsLines(const TPages& pages) {
 void TGuard::LogSwitchChanged() {
     SettingChosen();
     SettingsLines.Put(1, WithLogSwitch(SwitchesLine(), view_.LogSwitch()));
-    SaveSettings();
+    SaveSettingsOfHandler();
 }
 
 void TGuard::ReportSwitchChanged() {
     SettingChosen();
     SettingsLines.Put(1, WithReportSwitch(SwitchesLine(), view_.ReportSwitch()));
-    SaveSettings();
+    SaveSettingsOfHandler();
 }
 
 void TGuard::MaximumChanged() {
     // Setting the absolute value may change the text and run this handler
     // again; that nested run completes first and leaves the same result.
-    SettingChosen();
     const int64_t value = view_.MaxEntries();
     const int64_t magnitude = value < 0 ? -value : value;
     view_.SetMaxEntries(static_cast<int32_t>(std::min<int64_t>(magnitude, std::numeric_limits<int32_t>::max())));
-    SettingsLines.Put(1, WithMaximum(SwitchesLine(), view_.MaxEntries()));
-    SaveSettings();
+    // A number being typed is no choice yet: "5" on the way to "500" must
+    // not cut the log. It counts once the user is done with the field.
+    if (starting_) {
+        ApplyMaximum();
+        return;
+    }
+    maximumPending_ = true;
+}
+
+void TGuard::MaximumChosen() {
+    if (!maximumPending_) return;
+    maximumPending_ = false;
+    ApplyMaximum();
+}
+
+void TGuard::ApplyMaximum() {
+    SettingChosen();
+    maximum_ = view_.MaxEntries();
+    SettingsLines.Put(1, WithMaximum(SwitchesLine(), maximum_));
+    SaveSettingsOfHandler();
     if (TrimLog()) SaveLog();
 }
 
 void TGuard::AddressChanged() {
-    if (!WindowShown) return;
+    if (starting_) return;
+    if (!WindowShown) {
+        // Nobody can have typed into a field that nobody sees: another
+        // program's WM_SETTEXT. The field gets the protected address back and
+        // the change is noted as an attempt.
+        if (view_.AddressText() == ProtectedUrl) return;
+        bool failing = false;
+        NoteUndone(Shown(view_.AddressText()), [this] { view_.SetAddressText(ProtectedUrl); }, failing);
+        AskForWaitingAttempts();
+        NoteAnsweredAttempts();
+        return;
+    }
     SettingChosen();
     if (SettingsLines.Count() == 0) SettingsLines.Add("");
     SettingsLines.Put(0, view_.AddressText());
@@ -268,7 +418,16 @@ void TGuard::AddressChanged() {
 }
 
 void TGuard::PagesChanged() {
-    if (!WindowShown) return;
+    if (starting_) return;
+    if (!WindowShown) {
+        if (view_.PagesText() == ProtectedPages) return;
+        bool failing = false;
+        NoteUndone(ShownPages(view_.PagesText(), SystemAnsiCodePage()), [this] { view_.SetPagesText(ProtectedPages); },
+                   failing);
+        AskForWaitingAttempts();
+        NoteAnsweredAttempts();
+        return;
+    }
     SettingChosen();
     const TPages pages = view_.PagesText();
     PutPagesIntoSettingsLines(pages);
@@ -285,6 +444,7 @@ void TGuard::ClearLog() {
 }
 
 bool TGuard::SaveAllGuarded() {
+    MaximumChosen();
     NoteAllAttempts();
     try {
         SaveSettings();
@@ -298,6 +458,10 @@ bool TGuard::SaveAllGuarded() {
 
 void TGuard::SaveAllQuietly() {
     // The session is ending: there is nobody left to tell of a failure.
+    try {
+        MaximumChosen();
+    } catch (const Exception&) {
+    }
     NoteAllAttempts();
     try {
         SaveSettings();
@@ -312,7 +476,7 @@ void TGuard::SaveAllQuietly() {
 bool TGuard::TrimLog() {
     TStrings& log = view_.Log();
     const int count = log.Count();
-    const int excess = LinesToTrim(count, view_.MaxEntries());
+    const int excess = LinesToTrim(count, maximum_);
     if (excess == 0) return false;
     // Removing from the bottom leaves the same newest lines as removing the
     // first line past the maximum again and again, without moving the rest.
@@ -339,18 +503,32 @@ bool TGuard::TrimLog() {
 std::string TGuard::Shown(const std::string& address) { return DisplayedAddress(address, SystemAnsiCodePage()); }
 
 void TGuard::Tick() {
-    const TTimerHold hold(*this);
-    TickBody();
+    {
+        const TTimerHold hold(*this);
+        TickBody();
+    }
+    // Noted once the cycle's own work is done: only the report of a foreign
+    // write holds the guard; a message about a failed write does not.
+    NoteAnsweredAttempts();
 }
 
 void TGuard::TickBody() {
+    if (settingsUnread_) TakeInSettingsHeldAtStart();
     // Both values in one open of the key; a foreign change of each is an
     // attempt of its own, the start page's first.
     const TGuardedValues current = ReadGuardedValues();
     CheckStartPage(current.startPage);
     CheckPages(current.pages);
+    ShowWarning();
     AskForWaitingAttempts();
-    NoteAnsweredAttempts();
+}
+
+void TGuard::ShowWarning() {
+    std::string warning = PolicyWarning(standingPolicies_);
+    if (writeFailing_ || pagesWriteFailing_) warning += (warning.empty() ? "" : " ") + std::string(NotRestoredWarning);
+    if (warning == warningShown_) return;
+    warningShown_ = warning;
+    view_.ShowPolicyWarning(warning);
 }
 
 void TGuard::CheckStartPage(const std::string& current) {
@@ -393,9 +571,18 @@ void TGuard::CheckPages(const TPagesValue& current) {
                pagesWriteFailing_);
 }
 
-void TGuard::NoteUndone(std::string shown, const std::function<void()>& writeBack, bool& failing) {
+TGuard::TAttempt TGuard::AttemptNow() {
+    // The line and the report follow the switches as they are at the
+    // attempt, not when the browser's answer comes.
     TAttempt attempt;
     attempt.time = CurrentDateTime();
+    attempt.logged = view_.LogSwitch();
+    attempt.reported = view_.ReportSwitch();
+    return attempt;
+}
+
+void TGuard::NoteUndone(std::string shown, const std::function<void()>& writeBack, bool& failing) {
+    TAttempt attempt = AttemptNow();
     attempt.shown = std::move(shown);
     // The protected value goes back before anybody is asked who did it:
     // the browser may take up to ten seconds to answer, and the foreign
@@ -416,21 +603,57 @@ void TGuard::NoteUndone(std::string shown, const std::function<void()>& writeBac
     attempts_.push_back(std::move(attempt));
 }
 
+// A policy that goes and comes back unchanged within this time is no new
+// one: a refresh of the group policies deletes and writes it anew.
+constexpr uint32_t kPolicyRefreshMs = 5000;
+
 void TGuard::CheckPolicies() {
     std::vector<TPolicyValue> standing = ReadPolicies();
-    for (const TPolicyValue& policy : standing) {
-        if (std::find(standingPolicies_.begin(), standingPolicies_.end(), policy) != standingPolicies_.end()) continue;
+    const uint32_t now = Milliseconds();
+    std::erase_if(vanishedPolicies_, [&](const auto& gone) { return now - gone.second > kPolicyRefreshMs; });
+    std::vector<std::string> standingLines;
+    for (const TPolicyValue& policy : standing) standingLines.push_back(PolicySaidLine(policy));
+    for (const TPolicyValue& policy : standingPolicies_) {
+        const std::string line = PolicySaidLine(policy);
+        if (std::find(standingLines.begin(), standingLines.end(), line) == standingLines.end())
+            vanishedPolicies_.emplace_back(line, now);
+    }
+    std::vector<std::string> said;
+    for (size_t index = 0; index < standing.size(); ++index) {
+        const std::string& line = standingLines[index];
+        if (std::find(said.begin(), said.end(), line) != said.end()) continue;
+        said.push_back(line);
+        const bool known =
+            std::find(saidPolicies_.begin(), saidPolicies_.end(), line) != saidPolicies_.end() ||
+            std::any_of(vanishedPolicies_.begin(), vanishedPolicies_.end(), [&](const auto& gone) { return gone.first == line; });
+        if (known) continue;
         // Nothing to undo and nobody to ask: the policy is the offender.
-        TAttempt attempt;
-        attempt.time = CurrentDateTime();
+        const TPolicyValue& policy = standing[index];
+        TAttempt attempt = AttemptNow();
         attempt.shown = PolicyShown(policy, SystemAnsiCodePage());
         attempt.offender = PolicyOffender(policy);
         attempt.report = PolicyReport(policy, SystemAnsiCodePage());
         attempt.answered = true;
         attempts_.push_back(std::move(attempt));
     }
+    // What went a moment ago is still remembered as said, so that its return
+    // after this run ends is no news either.
+    for (const auto& gone : vanishedPolicies_)
+        if (std::find(said.begin(), said.end(), gone.first) == said.end()) said.push_back(gone.first);
+    if (said != saidPolicies_) {
+        saidPolicies_ = said;
+        std::vector<std::string> lines = SettingsLines.Lines();
+        PutBlockIntoSettings(lines, PoliciesMarker, saidPolicies_);
+        SettingsLines.Assign(lines);
+        // A file that can't be written now takes the block with its next
+        // write; the policy is said all the same.
+        try {
+            SaveSettings();
+        } catch (const Exception&) {
+        }
+    }
     standingPolicies_ = std::move(standing);
-    view_.ShowPolicyWarning(PolicyWarning(standingPolicies_));
+    ShowWarning();
     NoteAnsweredAttempts();
 }
 
@@ -471,8 +694,6 @@ void TGuard::NoteAnsweredAttempts() {
     // opened it, once it is closed, in their order.
     if (noting_ || attempts_.empty() || !attempts_.front().answered) return;
     noting_ = true;
-    // No cycle runs while a message window of the guard waits for the user.
-    const TTimerHold noCycleMeanwhile(*this);
     struct Noted {
         bool& noting;
         ~Noted() { noting = false; }
@@ -480,14 +701,18 @@ void TGuard::NoteAnsweredAttempts() {
     while (!attempts_.empty() && attempts_.front().answered) {
         const TAttempt attempt = std::move(attempts_.front());
         attempts_.pop_front();
-        NoteAttempt(attempt, false);
+        // While the end of the session is asked nobody is told: the lines
+        // are written with the rest at the end, or once the session goes on.
+        NoteAttempt(attempt, EndOfSessionAsked);
+        if (EndOfSessionAsked) notedQuietly_ = true;
     }
 }
 
 void TGuard::NoteAttempt(const TAttempt& attempt, bool quietly) {
     OffenderText = attempt.offender;
-    if (view_.LogSwitch()) {
-        view_.Log().Insert(0, ComposeLogLine(attempt.time, OffenderText, attempt.shown));
+    if (attempt.logged) {
+        view_.Log().Insert(0, ComposeLogLine(attempt.time, OffenderText, attempt.shown) +
+                                  (attempt.restored ? "" : NotRestoredMark));
         TrimLog();
     }
     if (quietly) return;
@@ -498,8 +723,27 @@ void TGuard::NoteAttempt(const TAttempt& attempt, bool quietly) {
             Application->HandleException(nullptr);
         }
     }
-    if (attempt.restored && view_.ReportSwitch())
-        view_.ShowMessage(attempt.report.empty() ? ComposeReport(OffenderText, attempt.shown) : attempt.report);
+    if (attempt.restored && attempt.reported) {
+        if (attempt.report.empty()) {
+            // The report of a foreign write holds the guard until the user
+            // has read it; a policy's report holds nothing.
+            const TTimerHold noCycleMeanwhile(*this);
+            view_.ShowMessage(ComposeReport(OffenderText, attempt.shown));
+        } else {
+            view_.ShowMessage(attempt.report);
+        }
+    }
+    try {
+        SaveLogOfAttempt();
+    } catch (const Exception&) {
+        view_.ShowMessage(LogWriteFailed);
+    }
+}
+
+void TGuard::SessionGoesOn() {
+    EndOfSessionAsked = false;
+    if (!notedQuietly_) return;
+    notedQuietly_ = false;
     try {
         SaveLogOfAttempt();
     } catch (const Exception&) {

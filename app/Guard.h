@@ -65,7 +65,10 @@ public:
     TGuard& operator=(const TGuard&) = delete;
 
     // Loads or creates the settings, repairs them, puts them into the
-    // controls and loads the log. Uncaught failures end it at that step.
+    // controls and loads the log. A failure that stops it is passed on after
+    // every guarded value not loaded yet was taken from the registry and a
+    // log not read yet was marked to be taken in before its first write; a
+    // settings write that fails is passed on once the rest has loaded.
     void LoadAtStart();
 
     std::string SettingsPath() const;
@@ -88,7 +91,12 @@ public:
     // Handler bodies.
     void LogSwitchChanged();     // CheckBox2Click
     void ReportSwitchChanged();  // CheckBox3Click
-    void MaximumChanged();       // SpinEdit1Change
+    // SpinEdit1Change: the field shows the number's magnitude; the maximum
+    // takes effect (settings, trim) only with MaximumChosen, when the user
+    // is done with the field (Enter, a spin step, leaving it, hiding the
+    // window, the end); at start at once.
+    void MaximumChanged();
+    void MaximumChosen();
     void AddressChanged();       // Edit1Change
     void PagesChanged();         // Edit2Change
     void ClearLog();             // Button3Click
@@ -110,12 +118,21 @@ public:
     // while it ran are asked for by the next query.
     void OffenderAnswered(const std::string& reply);
     // Looks at the policy values that set or lock the start page (at start
-    // and when their keys change): each that appeared or changed since the
-    // last look is an attempt, noted at once with a policy as its offender
-    // and its own report; the window's warning line follows what stands.
-    // Nothing is written to the registry.
+    // and when their keys change): each that appeared or changed since it
+    // was last said (the settings file remembers what was said across
+    // starts) is an attempt, noted at once with a policy as its offender and
+    // its own report, which holds nothing; one that went and comes back
+    // unchanged within a moment is not new. The window's warning line
+    // follows what stands. Nothing is written to the registry.
     void CheckPolicies();
     const std::vector<TPolicyValue>& StandingPolicies() const { return standingPolicies_; }
+
+    // Between the question of the end of the session (WM_QUERYENDSESSION)
+    // and its answer the guard goes on undoing, but notes its attempts
+    // without report or log file write: the end of the session writes them
+    // with the rest. SessionGoesOn writes the log once the session goes on.
+    bool EndOfSessionAsked = false;
+    void SessionGoesOn();
 
     // Attempts noted whose line is not in the log yet.
     size_t WaitingAttempts() const { return attempts_.size(); }
@@ -129,6 +146,9 @@ public:
     std::string ProtectedUrl;
     std::string RejectedUrl;
     std::string OffenderText;
+    // The window is visible to the user: only then is a change of a field
+    // the user's (the window says so before each field's handler); a change
+    // while it is hidden is undone in the field and noted as an attempt.
     bool WindowShown = false;
     // The extra start pages that the guard enforces (stored forms), and the
     // value found by the latest cycle that saw them changed.
@@ -145,6 +165,8 @@ public:
     uint32_t QueryBound = 10000;
     std::function<std::string()> CurrentDateTime;
     std::function<std::vector<TPolicyValue>()> ReadPolicies;
+    // A millisecond clock (GetTickCount).
+    std::function<uint32_t()> Milliseconds;
 
 private:
     // One attempt from the moment it was undone until its line is noted.
@@ -157,14 +179,17 @@ private:
         // The query under way was asked for it.
         bool asked = false;
         bool restored = true;
+        // "Zugriffe loggen" and "Zugriff melden" at the attempt.
+        bool logged = false;
+        bool reported = false;
         // The report in place of the usual one (a policy's).
         std::string report;
         // The failed restoring write, told when the line is noted (once per
         // run of failures).
         std::exception_ptr writeError;
     };
-    // The guard's timer stays off while a message window of the guard is
-    // open; holds nest.
+    // The guard's timer stays off while the report of a foreign write is
+    // open or the address edit writes; holds nest.
     class TTimerHold {
     public:
         explicit TTimerHold(TGuard& guard);
@@ -181,11 +206,14 @@ private:
     void CheckPages(const TPagesValue& current);
     // Notes a foreign value undone by `writeBack` (its failure told once per
     // run of failures, tracked in `failing`).
+    TAttempt AttemptNow();
     void NoteUndone(std::string shown, const std::function<void()>& writeBack, bool& failing);
     // At the first start of a version that guards the extra pages, the
     // pages then set become the protected ones.
     void LoadPages();
     void PutPagesIntoSettingsLines(const TPages& pages);
+    // The policies already said, as the settings lines remember them.
+    void TakeSaidPolicies();
     void AskForWaitingAttempts();
     void NoteAnsweredAttempts();
     // The attempt's line, its write failure, its report and the log file;
@@ -197,7 +225,19 @@ private:
     void LogWriteFailedLater();
     std::string SwitchesLine();
     void SettingChosen();
+    // The window's warning line: the policies that stand, and a value that
+    // could not be put back.
+    void ShowWarning();
+    void ApplyMaximum();
     void TakeInUnreadLog();
+    // A settings file that could not be read at start is read as soon as it
+    // can be, before anything is written over it.
+    void TakeInSettingsHeldAtStart();
+    void LoadSteps();
+    void KeepWhatTheStartDidNotLoad();
+    // The settings write of a switch's handler; at start its failure waits
+    // until the start has loaded the rest.
+    void SaveSettingsOfHandler();
     // A rejected address as the log line and the report show it.
     static std::string Shown(const std::string& address);
 
@@ -209,8 +249,17 @@ private:
     bool queryRunning_ = false;
     // Answered attempts are being noted (a report may be open meanwhile).
     bool noting_ = false;
+    // Lines were noted while the end of the session was asked.
+    bool notedQuietly_ = false;
     int timerHolds_ = 0;
     std::vector<TPolicyValue> standingPolicies_;
+    // The policies said (the settings block's lines), and those that went
+    // lately with the time they went.
+    std::vector<std::string> saidPolicies_;
+    // The warning line as last shown (nothing shown yet: a text no warning
+    // has).
+    std::string warningShown_ = "\x01";
+    std::vector<std::pair<std::string, uint32_t>> vanishedPolicies_;
     // The message of a failed background write is open.
     bool tellingLogFailure_ = false;
     // The restoring write failed and the same attempt is still unresolved.
@@ -225,9 +274,20 @@ private:
     // The settings file existed at start but could not be read: it is not
     // written until the user changes a setting.
     bool settingsUnread_ = false;
+    bool settingsTried_ = false;
+    uint32_t settingsTriedAt_ = 0;
     // The log file existed at start but could not be read: it is read and
     // merged below the newer lines before it is written.
     bool logUnread_ = false;
+    // The maximum in effect, and a number typed but not yet chosen.
+    int32_t maximum_ = 100;
+    bool maximumPending_ = false;
+    // What the start has loaded so far, and the first settings write that
+    // failed on the way.
+    bool addressLoaded_ = false;
+    bool pagesLoaded_ = false;
+    bool logLoaded_ = false;
+    std::exception_ptr startWriteError_;
 };
 
 // The current local date and time as a log line starts with them: the user's

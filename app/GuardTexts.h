@@ -17,6 +17,8 @@ inline constexpr const char* SecondaryPagesValue = "Secondary Start Pages";
 // The extra start pages: the settings block's marker, and how a log line and
 // a report show them.
 inline constexpr const char* PagesMarker = "[Weitere Startseiten]";
+// The settings file's block of the policies already said.
+inline constexpr const char* PoliciesMarker = "[Gemeldete Richtlinien]";
 inline constexpr const char* PagesShownPrefix = "Weitere Startseiten: ";
 inline constexpr const char* PagesShownSeparator = " | ";
 inline constexpr const char* PagesShownNone = "(keine)";
@@ -33,6 +35,18 @@ inline constexpr const char* TimeSeparator = ">>";
 inline constexpr const char* UrlSeparator = " >>Startpage:";
 inline constexpr const char* ReportAttempted = "hat versucht, folgende Start-URL einzutragen:";
 inline constexpr const char* ReportCorrected = "...URL korrigiert";
+// The mark at the end of the line of an attempt whose value could not be
+// put back (the key's rights deny the write, say), and the warning line
+// while that lasts; the guard keeps trying.
+inline constexpr const char* NotRestoredMark = " [nicht zurückgesetzt]";
+inline constexpr const char* NotRestoredWarning =
+    "Achtung: Startwacht darf die Startseite nicht zurücksetzen und versucht es weiter.";
+// The offender of the log line that tells, once a settings file held at
+// start could be read, which address was protected until then.
+inline constexpr const char* SettingsLateOffender =
+    "Startwacht (Einstellungsdatei war gesperrt, bis jetzt war geschützt)";
+// The mark after a text cut to its shown length.
+inline constexpr const char* ShownCut = " [...gekürzt]";
 
 // Messages.
 inline constexpr const char* SystemDirDenied =

@@ -1,6 +1,9 @@
 #include "PolicyText.h"
 
+#include "LogText.h"
 #include "StoredAddress.h"
+
+#include <cstdint>
 
 namespace sw::guard {
 
@@ -37,7 +40,18 @@ std::string PolicyReport(const TPolicyValue& policy, const AnsiCodePage& codePag
     if (policy.lock)
         return "Eine Richtlinie sperrt die Startseite des Internet Explorers:\r" + where + "\r" + kAdministratorOnly;
     return "Eine Richtlinie setzt die Startseite des Internet Explorers auf:\r" +
-           DisplayedAddress(policy.data, codePage) + "\r" + where + "\r" + kAdministratorOnly;
+           Printable(DisplayedAddress(policy.data, codePage)) + "\r" + where + "\r" + kAdministratorOnly;
+}
+
+std::string PolicySaidLine(const TPolicyValue& policy) {
+    // The data as a 64-bit FNV-1a digest: a value of any length and content
+    // stays one short line of the settings file.
+    uint64_t digest = 14695981039346656037ull;
+    for (const unsigned char byte : policy.data) digest = (digest ^ byte) * 1099511628211ull;
+    char hex[17] = {};
+    for (int index = 15; index >= 0; --index, digest >>= 4) hex[index] = "0123456789abcdef"[digest & 0xF];
+    return std::string(policy.machine ? "HKLM" : "HKCU") + " " + policy.key + "\\" + policy.value + " " +
+           (policy.lock ? "L " : "S ") + hex;
 }
 
 std::string PolicyWarning(const std::vector<TPolicyValue>& standing) {

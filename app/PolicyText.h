@@ -42,6 +42,10 @@ std::string PolicyShown(const TPolicyValue& policy, const AnsiCodePage& codePage
 // The report: what the policy does, which value where, and that only an
 // administrator can remove it; lines separated by CR as the attempt's report.
 std::string PolicyReport(const TPolicyValue& policy, const AnsiCodePage& codePage);
+// The line of the settings file's block that remembers a policy already
+// said: its hive, place and kind and a digest of its data; one line of a
+// bounded length whatever the value holds.
+std::string PolicySaidLine(const TPolicyValue& policy);
 // The window's warning line while policies stand; empty for none.
 std::string PolicyWarning(const std::vector<TPolicyValue>& standing);
 

@@ -10,6 +10,8 @@
 //   [Weitere Startseiten] 2
 //   http://www.example.com/
 //   http://www.example.org/
+// A page that holds a line break (or the byte ESC) is kept in one line: ESC,
+// then the page with ESC r, ESC n and ESC ESC for CR, LF and ESC.
 // Earlier versions keep every line from the third on as they read it, so the
 // block survives them; lines that this version does not know (before or
 // after the block) are kept as well.
@@ -25,6 +27,15 @@
 namespace sw::guard {
 
 using TPages = std::vector<std::string>;  // stored forms, in their order
+
+// A block of the settings lines after the two that every version reads: a
+// marker line "<marker> <count>", then that many lines; nothing when there is
+// none. A block whose number promises more lines than follow holds the lines
+// that are there. Putting one replaces the block there, or goes after the
+// last line; lines beside it stay as they are.
+std::optional<std::vector<std::string>> BlockOfSettings(const std::vector<std::string>& lines, std::string_view marker);
+void PutBlockIntoSettings(std::vector<std::string>& lines, std::string_view marker,
+                          const std::vector<std::string>& entries);
 
 // The protected pages that the settings lines hold; nothing when they hold no
 // block (a file of an earlier version). A block whose number promises more
@@ -44,6 +55,8 @@ std::u16string MultiStringOf(const std::vector<std::u16string>& pages);
 
 // The field of the window holds one page per line; empty lines are no page
 // (the registry's list can't hold an empty page).
+// A line break inside a page (another program may write one) shows as its
+// control picture (U+240D for CR, U+240A for LF) and comes back as it was.
 std::vector<std::u16string> PagesOfFieldText(std::u16string_view text);
 std::u16string FieldTextOfPages(const std::vector<std::u16string>& pages);
 

@@ -22,8 +22,10 @@ namespace {
 constexpr const wchar_t* kStartPageValueW = L"Start Page";
 constexpr const wchar_t* kSecondaryPagesValueW = L"Secondary Start Pages";
 
-bool OpenGuardedKey(RegKey& key) {
-    return ::RegOpenKeyExA(HKEY_CURRENT_USER, StartPageKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS;
+// Reading asks for read rights only: a program that took the write rights
+// away from the key (a DACL of its own) must not leave the guard blind.
+bool OpenGuardedKey(RegKey& key, REGSAM access = KEY_QUERY_VALUE) {
+    return ::RegOpenKeyExA(HKEY_CURRENT_USER, StartPageKey, 0, access, key.Receive()) == ERROR_SUCCESS;
 }
 
 std::string StartPageOf(const RegKey& key) {
@@ -36,6 +38,7 @@ TPagesValue PagesOf(const RegKey& key) {
     const auto value = QueryRawValueW(key.Get(), kSecondaryPagesValueW);
     if (!value) return pages;
     pages.present = true;
+    pages.stringType = value->type == REG_MULTI_SZ || value->type == REG_SZ || value->type == REG_EXPAND_SZ;
     std::u16string text(value->data.size() / 2, u'\0');
     std::copy_n(value->data.data(), text.size() * 2, reinterpret_cast<char*>(text.data()));
     if (value->type == REG_MULTI_SZ) {
@@ -56,7 +59,9 @@ std::string ReadStartPage() {
 }
 
 bool HoldsPages(const TPagesValue& value, const TPages& protectedPages) {
-    if (!value.present) return protectedPages.empty();
+    // No pages: no value, or an empty one of any string type.
+    if (protectedPages.empty() && (!value.present || (value.stringType && value.pages.empty()))) return true;
+    if (!value.present) return false;
     return value.multiString && value.pages == protectedPages;
 }
 
@@ -77,7 +82,7 @@ TPagesValue ReadSecondaryPages() {
 void WriteSecondaryPages(const TPages& pages) {
     const std::u16string data = MultiStringOf(PagesOfStored(pages, SystemAnsiCodePage()));
     RegKey key;
-    bool written = OpenGuardedKey(key);
+    bool written = OpenGuardedKey(key, KEY_SET_VALUE);
     if (written && pages.empty()) {
         const LONG rc = ::RegDeleteValueW(key.Get(), kSecondaryPagesValueW);
         written = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
@@ -95,7 +100,7 @@ void WriteSecondaryPages(const TPages& pages) {
 void WriteStartPage(const std::string& url) {
     const std::u16string value = AddressOfStored(url, SystemAnsiCodePage());
     RegKey key;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, StartPageKey, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS ||
+    if (!OpenGuardedKey(key, KEY_SET_VALUE) ||
         ::RegSetValueExW(key.Get(), kStartPageValueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                          static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS) {
         key.Close();

@@ -14,6 +14,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner), guard_(*this) {
     // holds back the answer to the next change.
     guard_.WriteLogInBackground();
     ReadForm1(*this);
+    SpinEdit1->OnDone = [this](TObject*) { guard_.MaximumChosen(); };
     DoCreate();
 }
 
@@ -46,7 +47,10 @@ TForm1::~TForm1() {
         if (box) box->OnClick = nullptr;
     if (Edit1) Edit1->OnChange = nullptr;
     if (Edit2) Edit2->OnChange = nullptr;
-    if (SpinEdit1) SpinEdit1->OnChange = nullptr;
+    if (SpinEdit1) {
+        SpinEdit1->OnChange = nullptr;
+        SpinEdit1->OnDone = nullptr;
+    }
 }
 
 std::wstring ProgramPath() {
@@ -76,14 +80,16 @@ void TForm1::FormCreate(TObject*) {
     guard_.SettingsLines.Clear();
     try {
         CheckBox1->SetChecked(AutoRunner1->AutoRun());
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    try {
         guard_.LoadAtStart();
     } catch (...) {
         // The start stopped early: the error is shown, and the guard runs
-        // all the same with the address that the field holds, so that the
-        // program never sits there unguarded.
+        // all the same with what the registry holds for every value the
+        // start did not load, so that the program never sits there unguarded.
         Application->HandleException(this);
-        guard_.ProtectedUrl = AddressText();
-        guard_.ProtectedPages = PagesText();
     }
     HiResTimer1->SetEnabled(true);
     // From here a change of the guarded key is answered at once; the timer
@@ -104,11 +110,29 @@ void TForm1::FormShow(TObject*) {
     SetWidth(Button2->Left() + Button2->Width() + ScaledFromDesign(20));
 }
 
+void TForm1::ChooseMaximum() {
+    // Hiding the window is done with the field too; a failed write is shown
+    // and the window hides all the same.
+    try {
+        guard_.MaximumChosen();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
+
 void TForm1::Button1Click(TObject*) {
+    ChooseMaximum();
     if (TextTrayIcon1) TextTrayIcon1->WithdrawMainWindow();
 }
 
-void TForm1::Button2Click(TObject*) {
+void TForm1::Button2Click(TObject*) { Close(); }
+
+void TForm1::Close() {
+    // Every way to end the program ("Beenden", the title bar's close, Alt+F4,
+    // a WM_CLOSE from another program such as the task manager) notes the
+    // attempts still waiting and writes both files; its message on failure.
+    if (closing_) return;
+    closing_ = true;
     guard_.SaveAllGuarded();
     Application->Terminate();
 }
@@ -121,9 +145,21 @@ void TForm1::CheckBox2Click(TObject*) { guard_.LogSwitchChanged(); }
 
 void TForm1::CheckBox3Click(TObject*) { guard_.ReportSwitchChanged(); }
 
-void TForm1::Edit1Change(TObject*) { guard_.AddressChanged(); }
+bool TForm1::VisibleToUser() {
+    return HandleAllocated() && ::IsWindowVisible(Handle()) && !::IsIconic(Handle());
+}
 
-void TForm1::Edit2Change(TObject*) { guard_.PagesChanged(); }
+void TForm1::Edit1Change(TObject*) {
+    // WM_SETTEXT from another program reaches the field whether or not
+    // anybody sees it: only a visible window's field takes the user's hand.
+    guard_.WindowShown = VisibleToUser();
+    guard_.AddressChanged();
+}
+
+void TForm1::Edit2Change(TObject*) {
+    guard_.WindowShown = VisibleToUser();
+    guard_.PagesChanged();
+}
 
 void TForm1::SpinEdit1Change(TObject*) { guard_.MaximumChanged(); }
 
@@ -134,13 +170,7 @@ void TForm1::HiResTimer1Timer(TObject*) {
         if (watch) watch->Retry();
 }
 
-void TForm1::PolicyWatchChange(TObject*) {
-    if (sessionAsked_) {
-        policyChangeWaiting_ = true;
-        return;
-    }
-    guard_.CheckPolicies();
-}
+void TForm1::PolicyWatchChange(TObject*) { guard_.CheckPolicies(); }
 
 void TForm1::RegistryWatch1Change(TObject*) {
     // The timer is off while a cycle runs (its report open, its browser
@@ -161,6 +191,7 @@ void TForm1::TextTrayIcon1Click(TObject*) {
 void TForm1::Info1Click(TObject* Sender) { TextTrayIcon1Click(Sender); }
 
 void TForm1::TextTrayIcon1MinimizeToTray(TObject*) {
+    ChooseMaximum();
     guard_.ProtectedUrl = AddressText();
     guard_.ProtectedPages = PagesText();
 }
@@ -175,21 +206,11 @@ constexpr UINT kOpenWindow = WM_APP + 0x53;
 }  // namespace
 
 void TForm1::WMQueryEndSession(TMessage& message) {
-    // A second question finds the guard held already and keeps the state
-    // that the first one found.
-    if (!sessionAsked_) {
-        timerWanted_ = HiResTimer1->Enabled();
-        watchWanted_ = RegistryWatch1->Enabled();
-        sessionAsked_ = true;
-    }
-    try {
-        // The timer first: a tick handed over while the watch's thread is
-        // waited for would run a whole cycle inside WM_QUERYENDSESSION.
-        HiResTimer1->SetEnabled(false);
-        RegistryWatch1->SetEnabled(false);
-    } catch (...) {
-        // The session may end whatever the timer says; the writes matter more.
-    }
+    // The guard keeps watching while the question waits for its answer
+    // (Vista and later leave the shutdown screen standing as long as the
+    // user does): only the report and the log file write wait for the end.
+    sessionAsked_ = true;
+    guard_.EndOfSessionAsked = true;
     // The files first, with every attempt noted so far: the shell that takes
     // the icon away is busy with the logoff itself and may be slow to answer.
     guard_.SaveAllQuietly();
@@ -212,6 +233,11 @@ void TForm1::WMEndSession(TMessage& message) {
         WMQueryEndSession(question);
     }
     ::KillTimer(Handle(), kEndSessionTimer);
+    // What the guard noted since the question goes into the files last:
+    // after WM_ENDSESSION returns, the process may end at any moment.
+    HiResTimer1->SetEnabled(false);
+    RegistryWatch1->SetEnabled(false);
+    guard_.SaveAllQuietly();
     Application->Terminate();
 }
 
@@ -220,15 +246,7 @@ void TForm1::ResumeAfterEndOfSession() {
     ::KillTimer(Handle(), kEndSessionTimer);
     sessionAsked_ = false;
     if (TextTrayIcon1) TextTrayIcon1->SetIconVisible(true);
-    RegistryWatch1->SetEnabled(watchWanted_);
-    // A change made meanwhile was seen by nobody: the guard looks at once,
-    // or, while a cycle still runs (a report open), once that cycle ends.
-    changeWaiting_ = true;
-    if (timerWanted_) SetGuardTimer(true);
-    if (policyChangeWaiting_) {
-        policyChangeWaiting_ = false;
-        guard_.CheckPolicies();
-    }
+    guard_.SessionGoesOn();
 }
 
 void TForm1::WndProc(TMessage& message) {
@@ -294,10 +312,6 @@ TStrings& TForm1::Log() { return TextListBox1->Items(); }
 void TForm1::LogLinesRemoved() { TextListBox1->Update(); }
 
 void TForm1::SetGuardTimer(bool on) {
-    // While the end of the session is asked the guard stays off; the answer
-    // that the session goes on sets the state asked for meanwhile.
-    timerWanted_ = on;
-    if (sessionAsked_) return;
     HiResTimer1->SetEnabled(on);
     // A change that came meanwhile is handed over again and answered once
     // the running handler has returned.

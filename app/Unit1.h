@@ -82,21 +82,20 @@ public:
     // edit's write is running); the change is then answered when the timer
     // is switched on again.
     void RegistryWatch1Change(TObject* Sender);
-    // A policy key changed: the guard looks at the policy values (not while
-    // the end of the session is asked; then once it goes on).
+    // A policy key changed: the guard looks at the policy values.
     void PolicyWatchChange(TObject* Sender);
     void TextTrayIcon1Click(TObject* Sender);
     void Info1Click(TObject* Sender);
     void TextTrayIcon1MinimizeToTray(TObject* Sender);
     // The end of the Windows session. The question (WM_QUERYENDSESSION)
-    // holds the guard (timer and watch off), writes both files with every
-    // attempt noted so far, takes the icon away and answers yes; the program
-    // keeps running. The answer
-    // (WM_ENDSESSION): the session ends (TRUE, also a program's own request
-    // to close, ENDSESSION_CLOSEAPP) and the program ends itself; it goes on
-    // (FALSE) and the icon comes back and the guard goes on, looking at the
-    // start page at once. A question left without an answer for
-    // EndSessionWait milliseconds counts as one whose session went on.
+    // writes both files with every attempt noted so far, takes the icon away
+    // and answers yes; the guard keeps undoing foreign writes and notes them
+    // without report or log write. The answer (WM_ENDSESSION): the session
+    // ends (TRUE, also a program's own request to close, ENDSESSION_CLOSEAPP):
+    // the guard stops, writes what it noted meanwhile and the program ends
+    // itself; it goes on (FALSE): the icon comes back and the log is written.
+    // A question left without an answer for EndSessionWait milliseconds
+    // counts as one whose session went on.
     void WMQueryEndSession(TMessage& message);
     void WMEndSession(TMessage& message);
     UINT EndSessionWait = 60000;
@@ -131,25 +130,25 @@ public:
     void ShowPolicyWarning(const std::string& text) override;
 
     void WndProc(TMessage& message) override;
+    void Close() override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
 
 private:
     void ResumeAfterEndOfSession();
+    void ChooseMaximum();
+    // The window shows and is not minimised.
+    bool VisibleToUser();
 
     guard::TGuard guard_;
     // A change that came while the guard's timer was off.
     bool changeWaiting_ = false;
-    // The end of the session was asked and not yet answered: the guard's
-    // timer and watch stay off. timerWanted_ is the state that the guard's
-    // own steps gave the timer meanwhile, watchWanted_ the watch's state at
-    // the question.
+    // The end of the session was asked and not yet answered.
     bool sessionAsked_ = false;
-    bool timerWanted_ = false;
-    bool watchWanted_ = false;
     bool acceptOpenRequests_ = false;
-    bool policyChangeWaiting_ = false;
+    // The program is ending by Close (its message may be open).
+    bool closing_ = false;
 };
 
 // The program's own path, whole.

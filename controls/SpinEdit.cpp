@@ -91,6 +91,7 @@ void TSpinEdit::StepUp() {
         return;
     }
     SetValue(controls::WrappingAdd(Value(), increment_));
+    if (OnDone) OnDone(this);
 }
 
 void TSpinEdit::StepDown() {
@@ -99,6 +100,7 @@ void TSpinEdit::StepDown() {
         return;
     }
     SetValue(controls::WrappingAdd(Value(), static_cast<int32_t>(0u - static_cast<uint32_t>(increment_))));
+    if (OnDone) OnDone(this);
 }
 
 void TSpinEdit::KeyDown(WORD& key, TShiftState shift) {
@@ -106,6 +108,8 @@ void TSpinEdit::KeyDown(WORD& key, TShiftState shift) {
         StepUp();
     else if (key == VK_DOWN)
         StepDown();
+    else if (key == VK_RETURN && OnDone)
+        OnDone(this);
     TCustomEdit::KeyDown(key, shift);
     // The edit deletes on Delete and pastes on Shift+Insert by itself.
     if (!editorEnabled_ && (key == VK_DELETE || (key == VK_INSERT && (shift & ssShift)))) key = 0;
@@ -128,6 +132,7 @@ void TSpinEdit::DoExit() {
     TCustomEdit::DoExit();
     const int32_t value = Value();
     if (ClampToRange(value) != value) SetValue(value);
+    if (OnDone) OnDone(this);
 }
 
 int TSpinEdit::MinimumHeight() {

@@ -18,6 +18,10 @@ public:
 
     TSpinButton* Arrows() const { return arrows_; }
 
+    // The user is done with the number: Enter, a step of the arrows or the
+    // arrow keys, or the focus leaves the field. Typing alone is not done.
+    TNotifyEvent OnDone;
+
     // The text converted to an integer, or MinValue when it converts not.
     // Reading never clamps.
     int32_t Value();

@@ -60,7 +60,7 @@ public:
     void SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
 
     // The main form ends the application; another form is hidden.
-    void Close();
+    virtual void Close();
 
     // Hidden by the application's minimising, to come back with its restore.
     bool HiddenByApplication() const { return hiddenByApplication_; }

@@ -55,6 +55,11 @@ public:
         ++MaximumHandlerRuns;
         Guard->MaximumChanged();
     }
+    // Typed, then done with the field (Enter, leaving it).
+    void ChooseMaximum(const std::string& text) {
+        SetMaximumText(text);
+        Guard->MaximumChosen();
+    }
     TStrings& Log() override { return LogList; }
     void LogLinesRemoved() override {}
     void SetGuardTimer(bool on) override { TimerSwitches.push_back(on); }

@@ -1,5 +1,7 @@
 #include "GuardFixture.h"
 
+#include <stdexcept>
+
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
@@ -95,6 +97,43 @@ TEST_F(GuardStart, ASettingsFileUnreadableAtStartIsNotReplacedByTheStandIn) {
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:entfuehrt\r\n10100\r\n" + std::string(kNoPagesBlock));
 }
 
+// Once the file held at start can be read, the guard reads it before it
+// writes anything over it: its address, switches and pages hold from then
+// on, the registry gets the user's address back, and the log says which
+// address was protected meanwhile.
+TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
+    WriteFileBytes(SettingsPath(), "about:meine\r\n00250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
+    SetStartPage("about:entfuehrt");
+    uint32_t clock = 1000;
+    guard.Milliseconds = [&] { return clock; };
+    FileHandle lock(::CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    guard.LoadAtStart();
+    EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt");
+    guard.Tick();
+    EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt") << "still held";
+    lock.Close();
+    clock += 1500;
+    guard.Tick();
+    EXPECT_EQ(guard.ProtectedUrl, "about:meine");
+    EXPECT_EQ(view.Address, "about:meine");
+    EXPECT_EQ(StartPageText(), "about:meine");
+    EXPECT_EQ(guard.ProtectedPages, guard::TPages{"http://a/"});
+    EXPECT_FALSE(view.LogOn);
+    EXPECT_FALSE(view.ReportOn);
+    EXPECT_EQ(view.MaximumText, "250");
+    ASSERT_GE(view.LogList.Count(), 1);
+    EXPECT_EQ(view.LogList[view.LogList.Count() - 1],
+              "08.12.2026 21:40:05>>Startwacht (Einstellungsdatei war gesperrt, bis jetzt war gesch\xFCtzt) "
+              ">>Startpage:about:entfuehrt");
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n00250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n")
+        << "nothing written over it";
+
+    // From now on a change of the user's is written over the file as usual.
+    view.SetReportSwitch(true);
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n01250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
+}
+
 TEST_F(GuardStart, ALogUnreadableAtStartLosesNoLine) {
     const std::string old = "08.12.2026 10:00:00>>alt >>Startpage:about:a\r\n08.12.2026 09:00:00>>alt >>Startpage:about:b\r\n";
     const auto oldLines = SplitTextLines(old);
@@ -150,6 +189,74 @@ TEST_F(GuardStart, ALogUnreadableAtStartLosesNoLine) {
     }
 }
 
+TEST_F(GuardStart, AStartThatStopsEarlyGuardsWhatTheRegistryHoldsAndLosesNoLine) {
+    const std::string old = "08.12.2026 10:00:00>>alt >>Startpage:about:a\r\n";
+    const std::string pagesBlock = "[Weitere Startseiten] 2\r\nhttp://a/\r\nhttp://b/\r\n";
+    // The message window fails (out of resources, say) while it tells of a
+    // damaged file: the start stops before anything else is loaded.
+    const auto messageFails = [] { throw std::runtime_error("no message window"); };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> messageHook;
+        bool logOn;
+        std::string maximum;
+        bool logLoaded;
+    } cases[] = {
+        {"first start, the settings file can't be created",
+         [&] { ASSERT_TRUE(::CreateDirectoryA(SettingsPath().c_str(), nullptr)); }, nullptr, true, "100", true},
+        {"a read-only settings file with another maximum",
+         [&] {
+             WriteFileBytes(SettingsPath(), "about:reg\r\n10250\r\n" + pagesBlock);
+             ::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         nullptr, true, "250", true},
+        {"stopped before the address was taken",
+         [&] { WriteFileBytes(SettingsPath(), "about:reg\r\n1x\r\n"); }, messageFails, false, "100", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStartPage("about:reg");
+        WriteRawValue(HKEY_CURRENT_USER, kMainKey, "Secondary Start Pages", REG_MULTI_SZ,
+                      std::string("http://a/\0http://b/\0\0", 21));
+        WriteFileBytes(LogPath(), old);
+        c.arrange();
+        FakeView fresh;
+        guard::TGuard g(fresh);
+        fresh.Guard = &g;
+        g.IsOnline = [] { return false; };
+        g.CurrentDateTime = [] { return std::string("08.12.2026 21:40:05"); };
+        fresh.ShowMessageHook = c.messageHook;
+        EXPECT_ANY_THROW(g.LoadAtStart()) << "the failure is shown";
+        fresh.ShowMessageHook = nullptr;
+        EXPECT_EQ(fresh.LogList.Count(), c.logLoaded ? 1 : 0) << "the old log is loaded whatever a write says";
+
+        // Every guarded value is the registry's, the switches are the file's
+        // and the old log is there.
+        EXPECT_EQ(g.ProtectedUrl, "about:reg");
+        EXPECT_EQ(g.ProtectedPages, (guard::TPages{"http://a/", "http://b/"}));
+        EXPECT_EQ(fresh.Pages, g.ProtectedPages);
+        EXPECT_EQ(fresh.LogOn, c.logOn);
+        EXPECT_EQ(fresh.MaximumText, c.maximum);
+
+        // The pages are no attempt; a foreign start page is, and its line
+        // goes above the old ones.
+        g.Tick();
+        EXPECT_EQ(ReadRawValue(HKEY_CURRENT_USER, kMainKey, "Secondary Start Pages")->data,
+                  std::string("http://a/\0http://b/\0\0", 21));
+        SetStartPage("about:fremd");
+        g.Tick();
+        EXPECT_EQ(StartPageText(), "about:reg");
+        EXPECT_EQ(ReadFileBytes(LogPath()),
+                  (c.logOn ? "08.12.2026 21:40:05>>Ein Offline-B\xF6sewicht >>Startpage:about:fremd\r\n" : "") + old)
+            << "the old lines stay";
+
+        ::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::RemoveDirectoryA(SettingsPath().c_str());
+        RemoveFile(SettingsPath());
+    }
+}
+
 TEST_F(GuardStart, EmptyingALogUnreadableAtStartIsTheUsersChoice) {
     WriteFileBytes(LogPath(), "alt\r\n");
     FileHandle lock(::CreateFileA(LogPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -183,7 +290,7 @@ TEST_F(GuardStart, SwitchAndMaximumChangesRewriteTheSwitchesLine) {
         std::string shown;
     } pasted[] = {{"-5", "5"}, {"0", "1"}, {"20000", "10000"}, {"abc", "1"}, {"$10", "16"}};
     for (const auto& p : pasted) {
-        view.SetMaximumText(p.typed);
+        view.ChooseMaximum(p.typed);
         EXPECT_EQ(view.MaximumText, p.shown) << p.typed;
         EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:blank\r\n00" + p.shown + "\r\n" + std::string(kNoPagesBlock)) << p.typed;
     }
@@ -192,26 +299,50 @@ TEST_F(GuardStart, SwitchAndMaximumChangesRewriteTheSwitchesLine) {
 TEST_F(GuardStart, LoweringTheMaximumTrimsTheOldestLinesAndWritesTheLogOnlyThen) {
     guard.LoadAtStart();
     for (int i = 8; i >= 1; --i) view.LogList.Add("line " + std::to_string(i));  // newest first: line 8
-    view.SetMaximumText("5");
+    view.ChooseMaximum("5");
     EXPECT_EQ(view.LogList.Lines(), (std::vector<std::string>{"line 8", "line 7", "line 6", "line 5", "line 4"}));
     EXPECT_EQ(ReadFileBytes(LogPath()), "line 8\r\nline 7\r\nline 6\r\nline 5\r\nline 4\r\n");
 
     RemoveFile(LogPath());
-    view.SetMaximumText("100");
+    view.ChooseMaximum("100");
     EXPECT_EQ(ReadFileBytes(LogPath()), std::nullopt) << "raising the maximum writes no log";
 
-    // Typing 5 then 0 over 100 trims at every intermediate value.
+    // A keystroke is no choice: "5" on the way to "500", or the field
+    // emptied, cuts nothing, also when an attempt comes meanwhile; the
+    // number counts once the user is done with the field.
     for (int i = 0; i < 20; ++i) view.LogList.Add("old " + std::to_string(i));
-    view.SetMaximumText("5");
-    view.SetMaximumText("50");
-    EXPECT_EQ(view.LogList.Count(), 5);
+    guard.SaveLog();
+    const std::string before = ReadFileBytes(LogPath()).value_or("");
+    for (const char* typed : {"5", "", "50"}) view.SetMaximumText(typed);
+    SetStartPage("about:fremd");
+    guard.Tick();
+    EXPECT_EQ(view.LogList.Count(), 26);
+    EXPECT_EQ(ReadFileBytes(LogPath()).value_or("").substr(ReadFileBytes(LogPath()).value_or("").find("\r\n") + 2), before);
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:blank\r\n11100\r\n" + std::string(kNoPagesBlock));
+    guard.MaximumChosen();
+    EXPECT_EQ(view.LogList.Count(), 26) << "within the maximum chosen";
+    view.ChooseMaximum("3");
+    EXPECT_EQ(view.LogList.Count(), 3);
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:blank\r\n113\r\n" + std::string(kNoPagesBlock));
 }
 
-TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyAfterTheWindowWasShown) {
+// A field changes only by the user's hand: a change while the window is not
+// visible (another program's WM_SETTEXT) is undone in the field and noted as
+// an attempt; nothing reaches the registry or the settings.
+TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
     guard.LoadAtStart();
     view.SetAddressText("about:early");
+    EXPECT_EQ(view.Address, "about:blank") << "undone in the field";
     EXPECT_EQ(StartPageText(), "about:blank");
     EXPECT_EQ(guard.SettingsLines[0], "about:blank");
+    view.SetPagesText({"http://evil/"});
+    EXPECT_EQ(view.Pages, guard::TPages{});
+    EXPECT_EQ(view.LogList.Lines(),
+              (std::vector<std::string>{"08.12.2026 21:40:05>>Ein Offline-B\xF6sewicht >>Startpage:Weitere Startseiten: "
+                                        "http://evil/",
+                                        "08.12.2026 21:40:05>>Ein Offline-B\xF6sewicht >>Startpage:about:early"}));
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:blank\r\n11100\r\n" + std::string(kNoPagesBlock));
+    view.LogList.Clear();
 
     guard.WindowShown = true;
     view.TimerSwitches.clear();

@@ -209,7 +209,7 @@ TEST_F(GuardTick, TheReportComesWithTheAnswerAndHoldsTheCycleWhileOpen) {
     ASSERT_EQ(view.Messages.size(), 2u);
     EXPECT_EQ(view.Messages[0].find("\"A\"\rhat versucht"), 0u) << view.Messages[0];
     EXPECT_EQ(view.Messages[1].find("\"B\"\rhat versucht"), 0u) << view.Messages[1];
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true})) << "off while the reports were open";
+    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true})) << "off while each report was open";
     EXPECT_EQ(view.LogList[0], Line("\"B\"", "about:zwei"));
 }
 
@@ -236,6 +236,68 @@ TEST_F(GuardTick, TheEndNotesTheAttemptsStillWaitingForTheBrowser) {
         EXPECT_EQ(view.LogList.Count(), 1);
         EXPECT_EQ(guard.WaitingAttempts(), 0u);
     }
+}
+
+// The end of the session asked while a query was under way, then called
+// off: the waiting attempt gets its line at the question; attempts between
+// question and answer are asked for and noted without report, and written
+// once the session goes on; later ones are asked for, reported and written
+// as before.
+TEST_F(GuardTick, TheCancelledEndOfTheSessionGoesOnAsBefore) {
+    Start("about:blank", "11100");
+    view.LogList.Clear();
+    guard.IsOnline = [] { return true; };
+    int queries = 0;
+    guard.StartQuery = [&](const std::string&) { return ++queries, true; };
+    SetStartPage("about:eins");
+    guard.Tick();
+    ASSERT_EQ(queries, 1);
+
+    guard.EndOfSessionAsked = true;
+    guard.SaveAllQuietly();
+    EXPECT_EQ(ReadFileBytes(LogPath()), Line(kUnknown, "about:eins") + "\r\n");
+    SetStartPage("about:zwei");
+    guard.Tick();
+    EXPECT_EQ(StartPageText(), "about:blank");
+    ASSERT_EQ(queries, 2) << "asked for while the session may end";
+    guard.OffenderAnswered("\"B\"");
+    EXPECT_EQ(view.LogList[0], Line("\"B\"", "about:zwei"));
+    EXPECT_TRUE(view.Messages.empty()) << "nobody is told while the session may end";
+    EXPECT_EQ(ReadFileBytes(LogPath()), Line(kUnknown, "about:eins") + "\r\n") << "written at the end";
+
+    guard.SessionGoesOn();
+    EXPECT_EQ(ReadFileBytes(LogPath()), view.LogList.ToText());
+    SetStartPage("about:drei");
+    guard.Tick();
+    ASSERT_EQ(queries, 3);
+    guard.OffenderAnswered("\"C\"");
+    EXPECT_EQ(view.LogList.Lines(), (std::vector<std::string>{Line("\"C\"", "about:drei"), Line("\"B\"", "about:zwei"),
+                                                              Line(kUnknown, "about:eins")}));
+    ASSERT_EQ(view.Messages.size(), 1u);
+    EXPECT_EQ(view.Messages[0].find("\"C\"\rhat versucht"), 0u);
+    EXPECT_EQ(ReadFileBytes(LogPath()), view.LogList.ToText());
+}
+
+// An attempt's line and report follow "Zugriffe loggen" and "Zugriff
+// melden" as they were ticked at the attempt, not when the answer came.
+TEST_F(GuardTick, TheSwitchesOfTheAttemptDecideItsLineAndReport) {
+    Start("about:blank", "11100");
+    view.LogList.Clear();
+    guard.IsOnline = [] { return true; };
+    guard.StartQuery = [](const std::string&) { return true; };
+    SetStartPage("about:an");
+    guard.Tick();
+    view.SetLogSwitch(false);
+    view.SetReportSwitch(false);
+    SetStartPage("about:aus");
+    guard.Tick();
+    view.SetLogSwitch(true);
+    view.SetReportSwitch(true);
+    guard.OffenderAnswered("\"A\"");
+    guard.OffenderAnswered("\"B\"");
+    EXPECT_EQ(view.LogList.Lines(), std::vector<std::string>{Line("\"A\"", "about:an")});
+    ASSERT_EQ(view.Messages.size(), 1u);
+    EXPECT_EQ(view.Messages[0].find("\"A\"\rhat versucht"), 0u);
 }
 
 TEST_F(GuardTick, LoggingAndReportingOffStillRestoreAndWriteTheLogFile) {
@@ -274,6 +336,9 @@ TEST_F(GuardTick, AMissingKeyIsReportedOncePerRunAndTheGuardKeepsGoing) {
     EXPECT_EQ(ReportedErrors(), std::vector<std::string>{"Fehler beim Setzen der Daten f\xFCr 'Start Page'"});
     EXPECT_EQ(linesWhenTold, 1);
     EXPECT_EQ(view.LogList.Count(), 1) << "one unresolved attempt, one line";
+    EXPECT_EQ(view.LogList[0], Line(kOffline, "") + " [nicht zur\xFC" "ckgesetzt]") << "the line says it";
+    const std::string warning = "Achtung: Startwacht darf die Startseite nicht zur\xFC" "cksetzen und versucht es weiter.";
+    EXPECT_EQ(view.Warning, warning) << "and so does the warning line while it lasts";
     EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true, false, true, false, true}));
 
     // The key comes back: the next tick restores the value.
@@ -281,6 +346,7 @@ TEST_F(GuardTick, AMissingKeyIsReportedOncePerRunAndTheGuardKeepsGoing) {
     guard.Tick();
     EXPECT_EQ(StartPageText(), "about:blank");
     EXPECT_EQ(view.LogList.Count(), 1);
+    EXPECT_EQ(view.Warning, "");
 
     // A new run of failures is reported again.
     DeleteKeyTree(HKEY_CURRENT_USER, kMainKey);
@@ -294,10 +360,13 @@ TEST_F(GuardTick, AnUnwritableLogFileShowsTheMessageAndTheTimerRunsOn) {
     WriteFileBytes(LogPath(), "");
     ::SetFileAttributesA(LogPath().c_str(), FILE_ATTRIBUTE_READONLY);
     SetStartPage("about:test");
+    std::vector<bool> switchesAtMessage;
+    view.ShowMessageHook = [&] { switchesAtMessage = view.TimerSwitches; };
     guard.Tick();
     ::SetFileAttributesA(LogPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(view.Messages, std::vector<std::string>{"Ihr System verhindert Schreibzugriffe durch Startwacht!"});
     EXPECT_EQ(StartPageText(), "about:blank");
+    EXPECT_EQ(switchesAtMessage, (std::vector<bool>{false, true})) << "the message holds no guard";
     EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
 }
 

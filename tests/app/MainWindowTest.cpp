@@ -62,8 +62,8 @@ TEST(MainWindow, TheEndOfTheSessionWritesTheFilesBeforeItTakesTheIconAwayAndEnds
             ClearStartwachtFiles();
             if (asked) {
                 answer = ::SendMessageA(form.Handle(), WM_QUERYENDSESSION, 0, 0);
-                EXPECT_FALSE(form.HiResTimer1->Enabled());
-                EXPECT_FALSE(form.RegistryWatch1->Enabled());
+                EXPECT_TRUE(form.HiResTimer1->Enabled()) << "the guard keeps watching until the answer";
+                EXPECT_TRUE(form.RegistryWatch1->Enabled());
                 EXPECT_FALSE(Application->Terminated()) << "the question alone ends nothing";
             }
             ::SendMessageA(form.Handle(), WM_ENDSESSION, TRUE, 0);
@@ -107,6 +107,8 @@ TEST(MainWindow, WhenTheSessionGoesOnTheIconComesBackAndTheGuardGoesOn) {
                 EXPECT_EQ(::SendMessageA(form.Handle(), WM_QUERYENDSESSION, 0, 0), 1);
             EXPECT_TRUE(form.EndOfSessionAsked());
             EXPECT_FALSE(form.TextTrayIcon1->IconVisible());
+            EXPECT_TRUE(form.HiResTimer1->Enabled());
+            EXPECT_TRUE(form.RegistryWatch1->Enabled());
             shell.calls.clear();
             if (c.answered) ::SendMessageA(form.Handle(), WM_ENDSESSION, FALSE, 0);
             EXPECT_TRUE(WaitFor([&] { return !form.EndOfSessionAsked(); }, 10s));
@@ -499,7 +501,8 @@ TEST_F(MainWindowForm, LoadingADifferentMaximumWritesTheSettingsBack) {
 }
 
 // The number typed is the number shown: after the field is emptied (the
-// handler writes the minimum 1 back) the next digits replace that 1.
+// handler writes the minimum 1 back) the next digits replace that 1. The
+// number takes effect when the user is done (Enter), not at each keystroke.
 TEST_F(MainWindowForm, TypingANewMaximumGivesTheNumberTyped) {
     Run([](TForm1& f) {
         Open(f);
@@ -520,11 +523,16 @@ TEST_F(MainWindowForm, TypingANewMaximumGivesTheNumberTyped) {
             {"3", "3"},               // the next digit starts anew
             {"\b2", "2"},
         };
+        std::string chosen = "100";
         for (const auto& c : cases) {
             SCOPED_TRACE(c.keys);
             type(c.keys);
             EXPECT_EQ(f.SpinEdit1->Text(), c.shown);
-            EXPECT_EQ(ReadFileBytes(SettingsPath()), std::string("about:test\r\n11") + c.shown + "\r\n" + std::string(kNoPagesBlock));
+            EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11" + chosen + "\r\n" + std::string(kNoPagesBlock))
+                << "a keystroke is no choice yet";
+            ::SendMessageA(spin, WM_KEYDOWN, VK_RETURN, 1);
+            chosen = c.shown;
+            EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11" + chosen + "\r\n" + std::string(kNoPagesBlock));
         }
     });
 }

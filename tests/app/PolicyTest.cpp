@@ -51,9 +51,11 @@ protected:
         guard.LoadAtStart();
         view.Messages.clear();
         guard.ReadPolicies = [this] { return standing; };
+        guard.Milliseconds = [this] { return clock; };
         view.Warning = "unset";
     }
     std::vector<TPolicyValue> standing;
+    uint32_t clock = 1000;
 };
 
 }  // namespace
@@ -79,14 +81,58 @@ TEST_F(PolicyCheck, EachPolicyThatAppearsOrChangesIsNotedOnceAndTheWarningFollow
     EXPECT_EQ(view.LogList[1], "08.12.2026 21:40:05>>Eine Richtlinie (HKEY_CURRENT_USER) >>Startpage:http://andere/");
     EXPECT_EQ(view.Warning, PolicyWarning(standing));
 
+    EXPECT_TRUE(view.TimerSwitches.empty()) << "a policy's report holds no guard";
+
     standing.clear();
     guard.CheckPolicies();
     EXPECT_EQ(view.Warning, "");
     EXPECT_EQ(view.LogList.Count(), 3) << "a policy that goes is no attempt";
+    clock += 800;
     standing = {kMachineLock};
     guard.CheckPolicies();
-    EXPECT_EQ(view.LogList.Count(), 4) << "one that comes back is said again";
+    EXPECT_EQ(view.LogList.Count(), 3) << "a refresh deletes and writes it anew: nothing new";
+    EXPECT_EQ(view.Warning, PolicyWarning(standing));
+    standing.clear();
+    guard.CheckPolicies();
+    clock += 6000;
+    guard.CheckPolicies();
+    standing = {kMachineLock};
+    guard.CheckPolicies();
+    EXPECT_EQ(view.LogList.Count(), 4) << "one that comes back later is said again";
     EXPECT_EQ(StartPageText(), "about:blank") << "the user's value is not touched";
+}
+
+// What was said is remembered in the settings file: the next start (a logon
+// on a managed PC) says nothing new, shows the warning from the start on and
+// says only what changed meanwhile. An earlier version's file gains the block
+// and keeps its lines.
+TEST_F(PolicyCheck, APolicyIsSaidOnceAcrossStarts) {
+    standing = {kUserPage, kMachineLock};
+    guard.CheckPolicies();
+    ASSERT_EQ(view.LogList.Count(), 2);
+    const std::string settings = ReadFileBytes(SettingsPath()).value_or("");
+    EXPECT_NE(settings.find("[Gemeldete Richtlinien] 2\r\n"), std::string::npos) << settings;
+    EXPECT_EQ(settings.rfind("about:blank\r\n11100\r\n" + std::string(kNoPagesBlock), 0), 0u) << settings;
+
+    const auto nextStart = [&](const std::vector<TPolicyValue>& now) {
+        RemoveFile(LogPath());
+        FakeView fresh;
+        guard::TGuard g(fresh);
+        fresh.Guard = &g;
+        g.IsOnline = [] { return false; };
+        g.CurrentDateTime = [] { return std::string("09.12.2026 08:00:00"); };
+        g.ReadPolicies = [&] { return now; };
+        g.LoadAtStart();
+        g.CheckPolicies();
+        return std::make_pair(fresh.LogList.Lines(), fresh.Warning);
+    };
+    EXPECT_EQ(nextStart(standing), std::make_pair(std::vector<std::string>{}, PolicyWarning(standing)));
+    std::vector<TPolicyValue> changed = standing;
+    changed[0].data = "http://neu/";
+    const auto [lines, warning] = nextStart(changed);
+    EXPECT_EQ(lines, std::vector<std::string>{"09.12.2026 08:00:00>>Eine Richtlinie (HKEY_CURRENT_USER) "
+                                              ">>Startpage:http://neu/"});
+    EXPECT_EQ(nextStart(changed).first, std::vector<std::string>{}) << "and then no more";
 }
 
 // The real reader: the values as a program of an administrator writes them

@@ -2,6 +2,7 @@
 // them, how the registry's list is read and made, and the guard cycle that
 // undoes a foreign change of them.
 #include "GuardFixture.h"
+#include "framework/TextLines.h"
 #include "app/SecondaryPages.h"
 #include "app/StartPage.h"
 #include "app/Switches.h"
@@ -80,6 +81,27 @@ TEST(SecondaryPages, TheSettingsBlockIsFoundPutAndKeepsTheLinesBesideIt) {
         EXPECT_EQ(lines, c.out);
         EXPECT_EQ(PagesOfSettings(lines), c.pages);
     }
+}
+
+// A page holding a line break (or the escape byte) stays one line of the
+// settings file and one line of the field, and comes back unchanged from
+// both.
+TEST(SecondaryPages, APageWithALineBreakIsOneLineOfTheFileAndOfTheField) {
+    const TPages pages = {"http://a/\r\nb", "c\rd", "e\nf", "\x1B" "g", "h\x1B", "plain"};
+    Lines lines = {"x", "11100"};
+    PutPagesIntoSettings(lines, pages);
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    const Lines read = sw::SplitTextLines(file);
+    EXPECT_EQ(read.size(), 2u + 1u + pages.size()) << "one line per page";
+    EXPECT_EQ(read[2], "[Weitere Startseiten] 6");
+    EXPECT_EQ(read.back(), "plain") << "a page without them is stored as it is";
+    EXPECT_EQ(PagesOfSettings(read), pages);
+
+    const std::vector<std::u16string> wide = {u"http://a/\r\nb", u"c\rd", u"plain"};
+    const std::u16string field = FieldTextOfPages(wide);
+    EXPECT_EQ(field, u"http://a/\u240D\u240Ab\r\nc\u240Dd\r\nplain");
+    EXPECT_EQ(PagesOfFieldText(field), wide);
 }
 
 TEST(SecondaryPages, TheRegistrysListIsSplitAsTheSystemReadsIt) {
@@ -195,6 +217,9 @@ TEST_F(PagesTick, WithNoPagesProtectedOnlyAValueThatHoldsPagesIsAnAttempt) {
     } cases[] = {
         {"missing", [] { DeleteValue(HKEY_CURRENT_USER, kMainKey, kPagesValue); }, false},
         {"an empty list", [] { SetPagesValue(Multi({})); }, false},
+        {"an empty string", [] { SetPagesValue(std::u16string(u"\0", 1), REG_SZ); }, false},
+        {"an empty expandable string", [] { SetPagesValue(std::u16string(u"\0", 1), REG_EXPAND_SZ); }, false},
+        {"empty data of a string type", [] { SetPagesValue(std::u16string(), REG_SZ); }, false},
         {"a page", [] { SetPagesValue(Multi({u"http://evil/"})); }, true},
         {"a string", [] { SetPagesValue(std::u16string(u"http://evil/\0", 13), REG_SZ); }, true},
     };

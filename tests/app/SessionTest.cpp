@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,12 +45,11 @@ protected:
     }
 };
 
-// The question writes both files and holds the guard: the icon goes, and a
-// foreign write stands while the session may still end. The answer that it
-// goes on brings the icon back, and the guard undoes the write made
-// meanwhile and those that come later. The files keep what the question
-// wrote, below the attempts since.
-TEST_F(Session, ACancelledEndOfTheSessionPutsTheIconBackAndTheGuardOn) {
+// The question writes both files and takes the icon away, and the guard
+// keeps undoing foreign writes while the session may still end; their lines
+// wait for the answer. The answer that it goes on brings the icon back and
+// writes the lines noted meanwhile; later attempts are noted as before.
+TEST_F(Session, TheGuardKeepsWatchingWhileTheEndOfTheSessionIsAskedAndGoesOnAfter) {
     WriteFileBytes(SettingsPath(), "about:test\r\n10250\r\n" + std::string(kNoPagesBlock));
     WriteFileBytes(LogPath(), LogFile(2));
     Startwacht program;
@@ -62,13 +62,13 @@ TEST_F(Session, ACancelledEndOfTheSessionPutsTheIconBackAndTheGuardOn) {
     EXPECT_EQ(ReadFileBytes(LogPath()), LogFile(2));
     EXPECT_TRUE(WaitFor([] { return ShownIcons() == 0; }, 30s)) << "the icon goes at the question";
     ForeignWrite("about:dazwischen");
-    ::Sleep(2000);
-    EXPECT_EQ(StartPage(), "about:dazwischen") << "the guard holds while the session may end";
+    EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "undone while the session may end";
+    ::Sleep(500);
+    EXPECT_EQ(ReadFileBytes(LogPath()), LogFile(2)) << "its line waits for the answer";
     ASSERT_TRUE(program.Running());
 
     Send(program.Form(), WM_ENDSESSION, FALSE, 0);
-    EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "the write made meanwhile";
-    EXPECT_TRUE(WaitFor([] { return Logged("about:dazwischen"); }, 30s));
+    EXPECT_TRUE(WaitFor([] { return Logged("about:dazwischen"); }, 30s)) << "the line noted meanwhile";
     EXPECT_TRUE(WaitFor([] { return ShownIcons() == 1; }, 30s)) << "the icon is back";
     ForeignWrite("about:danach");
     EXPECT_TRUE(WaitFor([] { return Logged("about:danach"); }, 30s));
@@ -82,12 +82,11 @@ TEST_F(Session, ACancelledEndOfTheSessionPutsTheIconBackAndTheGuardOn) {
     EXPECT_TRUE(program.Running());
 }
 
-// While a cycle waits for the user to close its report, no other cycle may
-// start inside it. The end of the session asked then lets that cycle end,
-// then holds the guard until the answer; the answer that the session goes
-// on, given while a report is open, lets the next cycle start only once the
-// report is closed.
-TEST_F(Session, NoCycleStartsInsideAnOpenReportWhenTheSessionsEndIsAskedAndCalledOff) {
+// The report of a foreign write holds the guard until the user closes it,
+// also across a question of the end of the session and its answer: no
+// cycle starts inside it. Between question and answer attempts are undone
+// without a report; after the answer reports come again.
+TEST_F(Session, OnlyTheReportOfAForeignWriteHoldsTheGuardAcrossTheEndOfTheSession) {
     WriteFileBytes(SettingsPath(), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));
     Startwacht program;
     ASSERT_TRUE(program.WaitUntilStarted());
@@ -116,24 +115,54 @@ TEST_F(Session, NoCycleStartsInsideAnOpenReportWhenTheSessionsEndIsAskedAndCalle
     close(box);
     EXPECT_TRUE(WaitFor([] { return Logged("about:erster"); }, 30s)) << "the cycle ends as it would";
     ForeignWrite("about:zweiter");
-    ::Sleep(2000);
-    EXPECT_EQ(StartPage(), "about:zweiter") << "the guard holds until the answer";
-    EXPECT_TRUE(program.MessageBoxes().empty());
+    EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "the guard watches until the answer";
+    ::Sleep(1000);
+    EXPECT_TRUE(program.MessageBoxes().empty()) << "nobody is told while the session may end";
 
     Send(program.Form(), WM_ENDSESSION, FALSE, 0);
-    box = reportOf("about:zweiter");
+    EXPECT_TRUE(WaitFor([] { return Logged("about:zweiter"); }, 30s));
+    ForeignWrite("about:dritter");
+    box = reportOf("about:dritter");
     ASSERT_TRUE(box);
     EXPECT_EQ(Send(program.Form(), WM_QUERYENDSESSION, 0, 0), 1);
     Send(program.Form(), WM_ENDSESSION, FALSE, 0);
-    ForeignWrite("about:dritter");
+    ForeignWrite("about:vierter");
     ::Sleep(2000);
     EXPECT_EQ(program.MessageBoxes().size(), 1u) << "no cycle inside the open report";
-    EXPECT_EQ(StartPage(), "about:dritter");
+    EXPECT_EQ(StartPage(), "about:vierter");
     close(box);
-    box = reportOf("about:dritter");
+    box = reportOf("about:vierter");
     ASSERT_TRUE(box);
     EXPECT_EQ(StartPage(), "about:test");
     close(box);
+}
+
+// Every way to close the program writes both files as "Beenden" does: the
+// title bar's close and Alt+F4 (WM_SYSCOMMAND SC_CLOSE), and a WM_CLOSE that
+// another program (the task manager) sends to the window or to the
+// application's window.
+TEST_F(Session, EveryWayToCloseTheProgramWritesTheFilesAsBeendenDoes) {
+    const struct {
+        const char* name;
+        std::function<void(Startwacht&)> close;
+    } cases[] = {
+        {"title bar, Alt+F4", [](Startwacht& p) { ::PostMessageA(p.Form(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"WM_CLOSE to the window", [](Startwacht& p) { ::PostMessageA(p.Form(), WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE to the application", [](Startwacht& p) { ::PostMessageA(p.Application(), WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string settings = "about:test\r\n10250\r\n" + std::string(kNoPagesBlock);
+        WriteFileBytes(SettingsPath(), settings);
+        WriteFileBytes(LogPath(), LogFile(2));
+        Startwacht program;
+        ASSERT_TRUE(program.WaitUntilStarted());
+        ClearStartwachtFiles();
+        c.close(program);
+        EXPECT_EQ(program.ExitCode(60s), std::optional<DWORD>(0));
+        EXPECT_EQ(ReadFileBytes(SettingsPath()), settings);
+        EXPECT_EQ(ReadFileBytes(LogPath()), LogFile(2));
+    }
 }
 
 // A second start in the session opens the running copy's window, as a click

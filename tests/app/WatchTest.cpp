@@ -350,17 +350,20 @@ TEST_F(WatchedWindow, TheEndOfTheSessionDuringAHangingQuerySavesTheAttempt) {
 // Asks the end of the session on the main thread after holding it for a
 // moment: a tick of a fast timer is handed over meanwhile and waits, as it
 // does when the question comes while the main thread is busy.
+std::atomic<bool> insideQuestion{false};
 LRESULT CALLBACK LateQuestionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_APP + 7) return ::DefWindowProcA(window, message, wParam, lParam);
     ::Sleep(40);
-    return ::SendMessageA(reinterpret_cast<HWND>(wParam), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    insideQuestion = true;
+    const LRESULT answer = ::SendMessageA(reinterpret_cast<HWND>(wParam), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    insideQuestion = false;
+    return answer;
 }
 
 // The question of the session's end writes both files before the icon
 // leaves the notification area (the shell is busy with the logoff itself and
-// may be slow to answer), and no guard cycle runs inside it: the timer goes
-// off before the watch's thread is waited for, so a tick handed over and
-// waiting is dropped instead of run meanwhile.
+// may be slow to answer), and no guard cycle runs inside it; between the
+// question and its answer the guard goes on.
 TEST_F(WatchedWindow, TheQuestionOfTheSessionsEndSavesBeforeTheIconGoesAndRunsNoCycle) {
     WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n");
     std::atomic<int> ticksInsideQuestion{0};
@@ -377,7 +380,7 @@ TEST_F(WatchedWindow, TheQuestionOfTheSessionsEndSavesBeforeTheIconGoesAndRunsNo
             asker = ::CreateWindowExA(0, "LateQuestion", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                       windowClass.hInstance, nullptr);
             form.HiResTimer1->SetOnTimer([&](TObject* sender) {
-                if (form.EndOfSessionAsked())
+                if (insideQuestion)
                     ++ticksInsideQuestion;
                 else
                     ++ticksBetween;
