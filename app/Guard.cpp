@@ -76,7 +76,7 @@ void TGuard::SaveLog() {
     if (logUnread_) TakeInUnreadLog();
     // Content of an earlier cycle still waiting must not land after this.
     if (logWriter_) logWriter_->Wait();
-    view_.Log().SaveToFile(LogPath());
+    log_.SaveToFile(LogPath());
 }
 
 // The writer rests at least this long between two writes: a flood of
@@ -96,7 +96,7 @@ void TGuard::SaveLogOfAttempt() {
         return;
     }
     if (logUnread_) TakeInUnreadLog();
-    logWriter_->Write(LogPath(), view_.Log().ToText());
+    logWriter_->Write(LogPath(), log_.ToText());
 }
 
 void TGuard::LogWriteFailedLater() {
@@ -117,13 +117,10 @@ void TGuard::TakeInUnreadLog() {
     const std::string path = LogPath();
     TStringList older;
     if (FileExists(path)) older.LoadFromFile(path);
-    TStrings& log = view_.Log();
-    {
-        TStringsUpdate update(log);
-        for (const std::string& line : older.Lines()) log.Add(line);
-    }
+    for (const std::string& line : older.Lines()) log_.Add(line);
     logUnread_ = false;
-    TrimLog();  // the trim rule covers the merged lines
+    // The trim rule covers the merged lines.
+    if (!TrimLog()) ShowLog();
 }
 
 // A settings file held at start is tried again at most this often.
@@ -168,7 +165,7 @@ void TGuard::TakeInSettingsHeldAtStart() {
     view_.SetReportSwitch(SwitchIsOn(SwitchesLine(), 2));
     view_.SetMaxEntries(StrToInt(SwitchesLine().substr(2)));
     maximum_ = view_.MaxEntries();
-    view_.Log().Insert(0, ComposeLogLine(CurrentDateTime(), SettingsLateOffender, meanwhile));
+    AddLogLine(ComposeLogLine(CurrentDateTime(), SettingsLateOffender, meanwhile));
     TrimLog();
     startWriteError_ = nullptr;
     try {
@@ -303,7 +300,8 @@ void TGuard::LoadSteps() {
     const std::string logPath = LogPath();
     if (FileExists(logPath)) {
         try {
-            view_.Log().LoadFromFile(logPath);
+            log_.LoadFromFile(logPath);
+            ShowLog();
         } catch (const EFOpenError&) {
             // Shown as any failed read; the file is taken in before the log
             // is first written, so none of its lines is lost.
@@ -439,6 +437,7 @@ void TGuard::PagesChanged() {
 
 void TGuard::ClearLog() {
     logUnread_ = false;  // emptying the log is the user's choice, also over a file not read
+    log_.Clear();
     view_.Log().Clear();
     SaveLog();
 }
@@ -473,28 +472,42 @@ void TGuard::SaveAllQuietly() {
     }
 }
 
+void TGuard::ShowLog() {
+    TStrings& shown = view_.Log();
+    TStringsUpdate update(shown);
+    shown.Assign(log_.Lines());
+}
+
+void TGuard::AddLogLine(const std::string& line) {
+    // The list on screen follows the guard's list; one that another program
+    // changed (LB_RESETCONTENT, LB_DELETESTRING) is put in anew.
+    const bool following = view_.Log().Count() == log_.Count();
+    log_.Insert(0, line);
+    if (following) {
+        view_.Log().Insert(0, line);
+    } else {
+        ShowLog();
+    }
+}
+
 bool TGuard::TrimLog() {
-    TStrings& log = view_.Log();
-    const int count = log.Count();
-    const int excess = LinesToTrim(count, maximum_);
+    const int excess = LinesToTrim(log_.Count(), maximum_);
     if (excess == 0) return false;
+    const bool following = view_.Log().Count() == log_.Count();
     // Removing from the bottom leaves the same newest lines as removing the
     // first line past the maximum again and again, without moving the rest.
+    const int keep = log_.Count() - excess;
+    for (int index = log_.Count() - 1; index >= keep; --index) log_.Delete(index);
     // One update bracket: a list on screen redraws and re-measures once.
     // When most of the lines go, the few that stay are put in anew instead:
     // each line of a list on screen costs the same to add as to delete, and
     // a long log read at start may hold a hundred times the maximum.
-    {
-        TStringsUpdate update(log);
-        const int keep = count - excess;
-        if (excess > keep) {
-            std::vector<std::string> kept;
-            kept.reserve(static_cast<size_t>(keep));
-            for (int index = 0; index < keep; ++index) kept.push_back(log.Get(index));
-            log.Assign(kept);
-        } else {
-            for (int index = count - 1; index >= keep; --index) log.Delete(index);
-        }
+    if (!following || excess > keep) {
+        ShowLog();
+    } else {
+        TStrings& shown = view_.Log();
+        TStringsUpdate update(shown);
+        for (int index = shown.Count() - 1; index >= keep; --index) shown.Delete(index);
     }
     view_.LogLinesRemoved();
     return true;
@@ -711,8 +724,8 @@ void TGuard::NoteAnsweredAttempts() {
 void TGuard::NoteAttempt(const TAttempt& attempt, bool quietly) {
     OffenderText = attempt.offender;
     if (attempt.logged) {
-        view_.Log().Insert(0, ComposeLogLine(attempt.time, OffenderText, attempt.shown) +
-                                  (attempt.restored ? "" : NotRestoredMark));
+        AddLogLine(ComposeLogLine(attempt.time, OffenderText, attempt.shown) +
+                   (attempt.restored ? "" : NotRestoredMark));
         TrimLog();
     }
     if (quietly) return;

@@ -134,6 +134,10 @@ public:
     bool EndOfSessionAsked = false;
     void SessionGoesOn();
 
+    // The log, newest first: the guard's own list, which the file is written
+    // from; the window's list only shows it.
+    TStrings& LogLines() { return log_; }
+
     // Attempts noted whose line is not in the log yet.
     size_t WaitingAttempts() const { return attempts_.size(); }
 
@@ -230,6 +234,10 @@ private:
     void ShowWarning();
     void ApplyMaximum();
     void TakeInUnreadLog();
+    // Puts a line on top of the log and of the list that shows it; ShowLog
+    // puts the whole log into that list anew.
+    void AddLogLine(const std::string& line);
+    void ShowLog();
     // A settings file that could not be read at start is read as soon as it
     // can be, before anything is written over it.
     void TakeInSettingsHeldAtStart();
@@ -252,6 +260,7 @@ private:
     // Lines were noted while the end of the session was asked.
     bool notedQuietly_ = false;
     int timerHolds_ = 0;
+    TStringList log_;
     std::vector<TPolicyValue> standingPolicies_;
     // The policies said (the settings block's lines), and those that went
     // lately with the time they went.

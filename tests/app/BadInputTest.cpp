@@ -5,6 +5,8 @@
 #include "FakeBrowserProcess.h"
 #include "AskBrowser.h"
 #include "app/BrowserQuery.h"
+#include "app/GuardTexts.h"
+#include "app/LogText.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
@@ -128,7 +130,7 @@ TEST_F(BadInput, ASettingsPathThatCannotBeWrittenStopsTheStartWithTheFileError) 
 
 TEST_F(BadInput, ASettingsFileLockedAtQuitGivesTheMessageAndKeepsBothFiles) {
     StartWith("about:blank\r\n11100\r\n");
-    view.LogList.Add("eintrag");
+    PutLogLine("eintrag");
     WriteFileBytes(LogPath(), "vorher\r\n");
     FileHandle lock(::CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
@@ -150,12 +152,12 @@ TEST_F(BadInput, ForeignValueTypesAndSizesAreAttemptsThatTheWriteReplaces) {
     } cases[] = {
         {"REG_DWORD", REG_DWORD, std::string("\x2A\0\0\0", 4), ""},
         {"REG_MULTI_SZ", REG_MULTI_SZ, std::string("about:a\0about:b\0\0", 17), ""},
-        {"64 KB string", REG_SZ, big + '\0', big},
+        {"64 KB string, cut in the line", REG_SZ, big + '\0', big.substr(0, guard::kShownLimit) + guard::ShownCut},
         {"no terminating NUL", REG_SZ, "about:ohne", "about:ohne"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        view.LogList.Clear();
+        ForgetLog();
         WriteRawValue(HKEY_CURRENT_USER, kMainKey, "Start Page", c.type, c.data);
         guard.Tick();
         ASSERT_EQ(view.LogList.Count(), 1);
@@ -166,12 +168,14 @@ TEST_F(BadInput, ForeignValueTypesAndSizesAreAttemptsThatTheWriteReplaces) {
     // A 64 KB value equal to the protected address is no attempt.
     guard.ProtectedUrl = big;
     SetStartPage(big);
-    view.LogList.Clear();
+    ForgetLog();
     guard.Tick();
     EXPECT_EQ(view.LogList.Count(), 0);
 }
 
-TEST_F(BadInput, ABrowserReplyWithLineBreaksBecomesSeveralLinesOnceTheLogIsReadBack) {
+// A reply with a line break can't forge a second line of the log: the break
+// is shown escaped, in the list and in the file read back.
+TEST_F(BadInput, ABrowserReplyWithLineBreaksStaysOneLineOnceTheLogIsReadBack) {
     StartWith("about:blank\r\n10100\r\n");
     BrowserAnswersAtOnce("\"erste\"\r\n\"zweite\"");
     SetStartPage("about:x");
@@ -180,7 +184,7 @@ TEST_F(BadInput, ABrowserReplyWithLineBreaksBecomesSeveralLinesOnceTheLogIsReadB
     FakeView reread;
     reread.LogList.LoadFromFile(LogPath());
     EXPECT_EQ(reread.LogList.Lines(),
-              (std::vector<std::string>{"08.12.2026 21:40:05>>\"erste\"", "\"zweite\" >>Startpage:about:x"}));
+              (std::vector<std::string>{"08.12.2026 21:40:05>>\"erste\"\\x0D\\x0A\"zweite\" >>Startpage:about:x"}));
 }
 
 TEST(BadBrowser, ASilentServerIsGivenUpAfterTheTimeOutAndAMegabyteReplyIsTakenWhole) {

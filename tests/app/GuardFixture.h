@@ -125,6 +125,17 @@ protected:
         };
     }
 
+    // The guard's log and the list that shows it, emptied or given a line
+    // at the bottom, as a log read at start would be.
+    void ForgetLog() {
+        guard.LogLines().Clear();
+        view.LogList.Clear();
+    }
+    void PutLogLine(const std::string& line) {
+        guard.LogLines().Add(line);
+        view.LogList.Add(line);
+    }
+
     FakeView view;
     guard::TGuard guard{view};
 };

@@ -85,7 +85,7 @@ TEST_F(GuardStart, ASettingsFileUnreadableAtStartIsNotReplacedByTheStandIn) {
     lock.Close();
 
     // Neither "Beenden" nor the end of the session writes it over the file.
-    view.LogList.Add("neu");
+    PutLogLine("neu");
     EXPECT_TRUE(guard.SaveAllGuarded());
     guard.SaveAllQuietly();
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n00250\r\n");
@@ -298,7 +298,7 @@ TEST_F(GuardStart, SwitchAndMaximumChangesRewriteTheSwitchesLine) {
 
 TEST_F(GuardStart, LoweringTheMaximumTrimsTheOldestLinesAndWritesTheLogOnlyThen) {
     guard.LoadAtStart();
-    for (int i = 8; i >= 1; --i) view.LogList.Add("line " + std::to_string(i));  // newest first: line 8
+    for (int i = 8; i >= 1; --i) PutLogLine("line " + std::to_string(i));  // newest first: line 8
     view.ChooseMaximum("5");
     EXPECT_EQ(view.LogList.Lines(), (std::vector<std::string>{"line 8", "line 7", "line 6", "line 5", "line 4"}));
     EXPECT_EQ(ReadFileBytes(LogPath()), "line 8\r\nline 7\r\nline 6\r\nline 5\r\nline 4\r\n");
@@ -310,7 +310,7 @@ TEST_F(GuardStart, LoweringTheMaximumTrimsTheOldestLinesAndWritesTheLogOnlyThen)
     // A keystroke is no choice: "5" on the way to "500", or the field
     // emptied, cuts nothing, also when an attempt comes meanwhile; the
     // number counts once the user is done with the field.
-    for (int i = 0; i < 20; ++i) view.LogList.Add("old " + std::to_string(i));
+    for (int i = 0; i < 20; ++i) PutLogLine("old " + std::to_string(i));
     guard.SaveLog();
     const std::string before = ReadFileBytes(LogPath()).value_or("");
     for (const char* typed : {"5", "", "50"}) view.SetMaximumText(typed);
@@ -342,7 +342,7 @@ TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
                                         "http://evil/",
                                         "08.12.2026 21:40:05>>Ein Offline-B\xF6sewicht >>Startpage:about:early"}));
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:blank\r\n11100\r\n" + std::string(kNoPagesBlock));
-    view.LogList.Clear();
+    ForgetLog();
 
     guard.WindowShown = true;
     view.TimerSwitches.clear();
@@ -375,12 +375,12 @@ TEST_F(GuardStart, AFailingRegistryWriteOfTheAddressStillSwitchesTheTimerOnAgain
 
 TEST_F(GuardStart, ClearingAndSavingTheLog) {
     guard.LoadAtStart();
-    view.LogList.Add("a");
+    PutLogLine("a");
     guard.ClearLog();
     EXPECT_EQ(ReadFileBytes(LogPath()), "");
 
     // "Beenden": a read-only settings file stops both writes with the message.
-    view.LogList.Add("b");
+    PutLogLine("b");
     ::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(guard.SaveAllGuarded());
     EXPECT_EQ(view.Messages.back(), "Ihr System verweigert Schreibzugriffe durch Startwacht!");

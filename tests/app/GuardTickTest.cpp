@@ -48,7 +48,7 @@ TEST_F(GuardTick, RegistryStatesThatAreAndAreNotAttempts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveFile(LogPath());
-        view.LogList.Clear();
+        ForgetLog();
         guard.ProtectedUrl = c.protectedUrl;
         c.arrange();
         const auto before = StartPage();
@@ -81,7 +81,7 @@ TEST_F(GuardTick, AnAttemptIsLoggedRestoredReportedAndSavedInThatOrder) {
         logFileDuringReport = ReadFileBytes(LogPath()).has_value();
     };
     guard.Tick();
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true})) << "the cycle, then the report";
     EXPECT_EQ(view.LogList.Lines(), std::vector<std::string>{Line(kOffline, "about:test")});
     EXPECT_EQ(guard.RejectedUrl, "about:test");
     EXPECT_EQ(view.Messages, std::vector<std::string>{kOffline +
@@ -220,7 +220,7 @@ TEST_F(GuardTick, TheEndNotesTheAttemptsStillWaitingForTheBrowser) {
     for (const bool quietly : {true, false}) {
         SCOPED_TRACE(quietly ? "end of the session" : "Beenden");
         Start("about:blank", "11100");
-        view.LogList.Clear();
+        ForgetLog();
         guard.IsOnline = [] { return true; };
         guard.StartQuery = [](const std::string&) { return true; };
         SetStartPage("about:offen");
@@ -245,7 +245,7 @@ TEST_F(GuardTick, TheEndNotesTheAttemptsStillWaitingForTheBrowser) {
 // as before.
 TEST_F(GuardTick, TheCancelledEndOfTheSessionGoesOnAsBefore) {
     Start("about:blank", "11100");
-    view.LogList.Clear();
+    ForgetLog();
     guard.IsOnline = [] { return true; };
     int queries = 0;
     guard.StartQuery = [&](const std::string&) { return ++queries, true; };
@@ -282,7 +282,7 @@ TEST_F(GuardTick, TheCancelledEndOfTheSessionGoesOnAsBefore) {
 // melden" as they were ticked at the attempt, not when the answer came.
 TEST_F(GuardTick, TheSwitchesOfTheAttemptDecideItsLineAndReport) {
     Start("about:blank", "11100");
-    view.LogList.Clear();
+    ForgetLog();
     guard.IsOnline = [] { return true; };
     guard.StartQuery = [](const std::string&) { return true; };
     SetStartPage("about:an");
@@ -302,7 +302,7 @@ TEST_F(GuardTick, TheSwitchesOfTheAttemptDecideItsLineAndReport) {
 
 TEST_F(GuardTick, LoggingAndReportingOffStillRestoreAndWriteTheLogFile) {
     Start("about:blank", "00100");
-    view.LogList.Add("older line");
+    PutLogLine("older line");
     SetStartPage("about:test");
     guard.Tick();
     EXPECT_EQ(StartPageText(), "about:blank");
@@ -451,7 +451,7 @@ TEST_F(GuardTick, ALookAlikeWrittenInUtf16IsAnAttemptAndShownEncoded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        view.LogList.Clear();
+        ForgetLog();
         SetStartPageW(c.written);
         guard.Tick();
         ASSERT_EQ(view.LogList.Count(), 1) << "no conversion may fold it into the protected address";

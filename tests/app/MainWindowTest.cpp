@@ -16,6 +16,7 @@
 #include "autostart/AutoRunner.h"
 #include "framework/Application.h"
 #include "framework/CodePage.h"
+#include "framework/TextLines.h"
 #include "support/TestSupport.h"
 #include "tray/TrayIcon.h"
 
@@ -534,6 +535,30 @@ TEST_F(MainWindowForm, TypingANewMaximumGivesTheNumberTyped) {
             chosen = c.shown;
             EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11" + chosen + "\r\n" + std::string(kNoPagesBlock));
         }
+    });
+}
+
+// The log file is written from the guard's own lines: another program that
+// empties the list on screen (LB_RESETCONTENT) takes no line from the file,
+// and the list shows the whole log again with the next line.
+TEST_F(MainWindowForm, TheLogOnDiskIsTheGuardsNotTheListsOnScreen) {
+    WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n" + std::string(kNoPagesBlock));
+    WriteFileBytes(LogPath(), "alt 1\r\nalt 2\r\nalt 3\r\n");
+    Run([&](TForm1& f) {
+        HWND list = f.TextListBox1->Handle();
+        ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+        ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        f.Guard().IsOnline = [] { return false; };
+        SetStartPage("about:fremd");
+        f.Guard().Tick();
+        const auto logLines = [] { return SplitTextLines(ReadFileBytes(LogPath()).value_or("")); };
+        EXPECT_TRUE(WaitFor([&] { return logLines().size() == 4; }, 10s)) << ReadFileBytes(LogPath()).value_or("");
+        const std::vector<std::string> lines = logLines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_NE(lines[0].find("about:fremd"), std::string::npos) << lines[0];
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  (std::vector<std::string>{"alt 1", "alt 2", "alt 3"}));
+        EXPECT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 4) << "the list shows the whole log again";
     });
 }
 

@@ -182,7 +182,7 @@ TEST_F(PagesTick, EveryForeignChangeOfTheListIsUndoneAndLoggedOnce) {
     Start({"http://a/", "http://b/"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        view.LogList.Clear();
+        ForgetLog();
         c.arrange();
         guard.Tick();
         EXPECT_EQ(PagesValue(), std::make_pair(DWORD(REG_MULTI_SZ), protectedList));
@@ -200,7 +200,7 @@ TEST_F(PagesTick, TheSamePageStoredWithAnotherTypeIsAnAttempt) {
     Start({"http://a/"});
     for (const DWORD type : {DWORD(REG_SZ), DWORD(REG_EXPAND_SZ)}) {
         SCOPED_TRACE(type);
-        view.LogList.Clear();
+        ForgetLog();
         SetPagesValue(std::u16string(u"http://a/\0", 10), type);
         guard.Tick();
         EXPECT_EQ(view.LogList.Lines(), Lines{Line("Weitere Startseiten: http://a/")});
@@ -225,7 +225,7 @@ TEST_F(PagesTick, WithNoPagesProtectedOnlyAValueThatHoldsPagesIsAnAttempt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        view.LogList.Clear();
+        ForgetLog();
         RemoveFile(LogPath());
         c.arrange();
         const auto before = PagesValue();
@@ -267,6 +267,7 @@ TEST_F(PagesTick, TheUsersOwnPagesAreWrittenAtOnceAndKept) {
     Start({"http://a/"});
     view.SetPagesText({"http://frueh/"});
     EXPECT_EQ(guard.ProtectedPages, TPages{"http://a/"});
+    EXPECT_EQ(view.PagesText(), TPages{"http://a/"}) << "a change while hidden is undone in the field";
     EXPECT_EQ(PagesValue(), std::make_pair(DWORD(REG_MULTI_SZ), Multi({u"http://a/"}))) << "not before the first show";
 
     guard.WindowShown = true;
@@ -276,7 +277,8 @@ TEST_F(PagesTick, TheUsersOwnPagesAreWrittenAtOnceAndKept) {
               "about:blank\r\n10100\r\n[Weitere Startseiten] 2\r\nhttp://x/\r\n\xEF\xBB\xBFhttp://\xE4\xBE\x8B/\r\n");
     EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true})) << "no cycle between the write and the pages";
     guard.Tick();
-    EXPECT_EQ(view.LogList.Count(), 0) << "the user's change is no attempt";
+    ASSERT_EQ(view.LogList.Count(), 1) << "the user's change is no attempt, the one while hidden is";
+    EXPECT_NE(view.LogList[0].find("http://frueh/"), std::string::npos) << view.LogList[0];
 
     view.SetPagesText({});
     EXPECT_EQ(PagesValue(), std::nullopt);

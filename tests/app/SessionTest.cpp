@@ -116,8 +116,11 @@ TEST_F(Session, OnlyTheReportOfAForeignWriteHoldsTheGuardAcrossTheEndOfTheSessio
     EXPECT_TRUE(WaitFor([] { return Logged("about:erster"); }, 30s)) << "the cycle ends as it would";
     ForeignWrite("about:zweiter");
     EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "the guard watches until the answer";
-    ::Sleep(1000);
+    // Its line shows once the browser's answer is there (up to the query's
+    // bound), but nobody is told while the session may end.
+    EXPECT_TRUE(WaitFor([&] { return program.LogLines() == 2; }, 30s));
     EXPECT_TRUE(program.MessageBoxes().empty()) << "nobody is told while the session may end";
+    EXPECT_TRUE(Logged("about:erster")) << "nor is the file written";
 
     Send(program.Form(), WM_ENDSESSION, FALSE, 0);
     EXPECT_TRUE(WaitFor([] { return Logged("about:zweiter"); }, 30s));

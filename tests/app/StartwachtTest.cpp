@@ -202,6 +202,8 @@ TEST_F(StartwachtExe, TheSpinEditKeepsTheMaximumInRangeAndTrimsTheLog) {
         } else {
             Paste(spin, c.input);
         }
+        // The number counts once the user is done with the field.
+        Send(spin, WM_KEYDOWN, VK_RETURN, 1);
         EXPECT_EQ(TextOf(spin), c.shown);
         EXPECT_EQ(ReadFileBytes(SettingsPath()), std::string("about:test\r\n11") + c.shown + "\r\n" + std::string(kNoPagesBlock));
         EXPECT_EQ(program.LogLines(), c.lines);
@@ -257,7 +259,9 @@ TEST_F(StartwachtExe, ARefusedWriteAtBeendenIsReportedAndTheProgramEndsAllTheSam
     EXPECT_EQ(program.ExitCode(30s), std::optional<DWORD>(0));
 }
 
-TEST_F(StartwachtExe, ClosingTheWindowEndsTheProgramWithoutSaving) {
+// A close request (WM_CLOSE, as the task manager sends) ends the program as
+// "Beenden" does: the files are written first.
+TEST_F(StartwachtExe, ClosingTheWindowEndsTheProgramAndWritesTheFiles) {
     WriteFileBytes(SettingsPath(), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));
     Startwacht program;
     ASSERT_TRUE(program.WaitUntilStarted());
@@ -265,8 +269,8 @@ TEST_F(StartwachtExe, ClosingTheWindowEndsTheProgramWithoutSaving) {
     ClearFiles();
     Send(program.Form(), WM_CLOSE);
     EXPECT_EQ(program.ExitCode(30s), std::optional<DWORD>(0));
-    EXPECT_FALSE(ReadFileBytes(SettingsPath()));
-    EXPECT_FALSE(ReadFileBytes(LogPath()));
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));
+    EXPECT_EQ(ReadFileBytes(LogPath()), "");
 }
 
 TEST_F(StartwachtExe, StartedMaximisedTheWindowShowsAtOnceAndTakesTypedAddresses) {

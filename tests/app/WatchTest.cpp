@@ -255,23 +255,37 @@ TEST_F(WatchedWindow, TheWatchLeavesNoHandleBehindAndItsCountsStayFlatOverManyAt
     (void)handles;
 }
 
-TEST_F(WatchedWindow, AtTheEndOfTheSessionTheWatchStopsBeforeTheFilesAreWritten) {
+// Between the question of the end of the session and its answer the watch
+// goes on undoing; with the answer that the session ends it stops before
+// the files are written for the last time, and no cycle answers a write
+// after that.
+TEST_F(WatchedWindow, AtTheEndOfTheSessionTheWatchStopsBeforeTheLastWriteOfTheFiles) {
     WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n");
-    bool watchOn = true;
+    bool watchOnAtQuestion = false;
+    bool undoneWhileAsked = false;
+    bool watchOnAtEnd = true;
+    std::string logAtEnd;
     DWORD thread = 0;
     const int exitCode = RunStartwacht([&](TForm1& form) {
         Application->OnException = [](TObject*, const std::string&) {};
         thread = form.RegistryWatch1->ThreadID();
         EXPECT_EQ(::SendMessageA(form.Handle(), WM_QUERYENDSESSION, 0, 0), 1);
-        watchOn = form.RegistryWatch1->Enabled() || form.RegistryWatch1->ThreadID() != 0;
+        watchOnAtQuestion = form.RegistryWatch1->Enabled();
+        ForeignWrite("about:gefragt");
+        undoneWhileAsked = WaitFor([] { return StartPage() == "about:test"; }, 30s);
+        ::SendMessageA(form.Handle(), WM_ENDSESSION, TRUE, 0);
+        watchOnAtEnd = form.RegistryWatch1->Enabled() || form.RegistryWatch1->ThreadID() != 0;
+        logAtEnd = ReadFileBytes(LogPath()).value_or("");
         // A write after the files: no cycle answers it any more.
         ClearStartwachtFiles();
         ForeignWrite("about:spaet");
         Application->ProcessMessages();
-        ::SendMessageA(form.Handle(), WM_ENDSESSION, TRUE, 0);
     });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_FALSE(watchOn);
+    EXPECT_TRUE(watchOnAtQuestion);
+    EXPECT_TRUE(undoneWhileAsked);
+    EXPECT_NE(logAtEnd.find("about:gefragt"), std::string::npos) << "noted with the rest at the end: " << logAtEnd;
+    EXPECT_FALSE(watchOnAtEnd);
     EXPECT_NE(thread, 0u);
     EXPECT_FALSE(ThreadAlive(thread));
     EXPECT_EQ(StartPage(), "about:spaet");
