@@ -35,6 +35,9 @@ public:
             ++maximumHandlerRuns;
             if (guard_) guard_->MaximumChanged();
         };
+        SpinEdit1->OnDone = [this](TObject*) {
+            if (guard_) guard_->MaximumChosen();
+        };
     }
 
     std::string AddressText() const override { return address_; }
@@ -113,6 +116,8 @@ protected:
         HWND edit = view->SpinEdit1->Handle();
         ::SendMessageA(edit, EM_SETSEL, 0, -1);
         ::SendMessageA(edit, WM_PASTE, 0, 0);
+        // The number counts once the user is done with the field.
+        ::SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
     }
 
     guard::TGuard* guardPointer = nullptr;

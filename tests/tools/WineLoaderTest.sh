@@ -100,7 +100,9 @@ if [[ -e $build/tests/bin/Crash.exe ]]; then
     out=$(timeout 120 wine "$build/tests/bin/Crash.exe" </dev/null 2>/dev/null | tr -d '\r')
     status=$?
     ((status != 124)) || fail "Crash.exe ist nach 120 s nicht beendet"
-    [[ $out == crashing ]] || fail "Crash.exe lief nicht bis zum Absturz: '$out'"
+    # Where 32-bit programs run natively, Wine's debugger writes its report
+    # of the crash below the program's own line and ends.
+    [[ ${out%%$'\n'*} == crashing ]] || fail "Crash.exe lief nicht bis zum Absturz: '$out'"
     ((status != 0)) || fail "Crash.exe endete nach dem Absturz mit Status 0"
 else
     fail "$build/tests/bin/Crash.exe fehlt"
