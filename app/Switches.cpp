@@ -47,6 +47,11 @@ bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<st
     if (lines.empty()) {
         lines.push_back(registryStartPage());
         damaged = true;
+    } else if (!FitsAsStoredAddress(lines[0])) {
+        // Guarded, it would go into the registry as it is (a line of 100 MB
+        // became a start page of 200 MB), or cut at its NUL.
+        lines[0] = registryStartPage();
+        damaged = true;
     } else if (!soundSwitches && (lines[0].empty() || HoldsControlCharacters(lines[0]))) {
         // Guarding such a line would write it over the user's start page.
         lines[0] = registryStartPage();
@@ -58,6 +63,12 @@ bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<st
         damaged = true;
     }
     return damaged;
+}
+
+TSettingsRead RepairSettings(TLeadingLines read, const std::function<std::string()>& registryStartPage) {
+    TSettingsRead settings{std::move(read.lines), read.more};
+    if (RepairSettingsLines(settings.lines, registryStartPage)) settings.damaged = true;
+    return settings;
 }
 
 int LinesToTrim(int count, int32_t maximum) {
