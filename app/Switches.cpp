@@ -38,7 +38,9 @@ std::string WithMaximum(const std::string& line, int32_t maximum) {
 }
 
 bool IsUsableSwitchesLine(const std::string& line) {
-    return line.size() >= 3 && TryStrToInt(std::string_view(line).substr(2)).has_value();
+    // A NUL is no switch the program writes: the line is binary damage.
+    return line.size() >= 3 && line.find('\0') == std::string::npos &&
+           TryStrToInt(std::string_view(line).substr(2)).has_value();
 }
 
 bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<std::string()>& registryStartPage) {

@@ -19,8 +19,8 @@ std::string WithLogSwitch(const std::string& line, bool on);
 std::string WithReportSwitch(const std::string& line, bool on);
 std::string WithMaximum(const std::string& line, int32_t maximum);
 
-// A switches line the start can use: at least three characters, the part
-// from position 3 an integer.
+// A switches line the start can use: at least three characters, no NUL,
+// the part from position 3 an integer.
 bool IsUsableSwitchesLine(const std::string& line);
 
 // The start-up repair of lines read from the settings file. With no line,
