@@ -81,11 +81,8 @@ bool Retried(Step&& step) {
     }
 }
 
-// Two writes of one file in this process take turns, so that the removal of
-// leftovers sees no temporary file of this process in use but its own. Each
-// file also counts its successful writes.
+// The successful writes of one file in this process.
 struct FileWrites {
-    std::mutex turn;
     std::atomic<uint64_t> succeeded{0};
 };
 
@@ -270,7 +267,6 @@ void WriteWholeFile(const std::string& path, const std::string& data) {
     if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
 
     FileWrites& writes = WritesOf(path);
-    std::lock_guard writing(writes.turn);
     RemoveLeftoversOf(path);
     std::optional<TempFile> temp;
     {

@@ -105,6 +105,17 @@ TEST_F(TextFileTest, UnwritableTargetsRaiseTheCreateErrorAndKeepTheOldFile) {
     EXPECT_THROW(WriteWholeFile(dir_ + "\\missing\\x.txt", "x"), EFCreateError);
 }
 
+TEST_F(TextFileTest, TheNewFileKeepsTheOldOnesHiddenAndSystemFlags) {
+    WriteFileBytes(path_, "old\r\n");
+    ::SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    WriteWholeFile(path_, "new\r\n");
+    const DWORD flags = ::GetFileAttributesA(path_.c_str());
+    ::SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(ReadFileBytes(path_), "new\r\n");
+    EXPECT_EQ(FilesInDir(), 1);
+}
+
 TEST_F(TextFileTest, AFileLockedByAnotherHandleIsNotReplaced) {
     WriteFileBytes(path_, "old\r\n");
     FileHandle lock(::CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
