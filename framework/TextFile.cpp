@@ -97,7 +97,7 @@ FileWrites& WritesOf(const std::string& path) {
 }
 
 // The serial numbers of this process's temporary files while their writes
-// run (of any file: the same file may be named by two paths).
+// run: another write of the same file must not take one for a leftover.
 class LiveSerials {
 public:
     static uint64_t Take() {

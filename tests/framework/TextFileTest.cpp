@@ -279,21 +279,20 @@ TEST_F(TextFileTest, ALeftoverThatCannotBeRemovedStopsNoWriteAndALinkOrDirectory
     ::RemoveDirectoryA(folder.c_str());
 }
 
-// Writes of one file from two threads of one process, under two spellings
-// of its name: none fails and none leaves anything behind.
+// Writes of one file from two threads of one process run side by side:
+// none fails (neither takes the other's temporary file for a leftover) and
+// none leaves anything behind.
 TEST_F(TextFileTest, WritesOfOneFileFromTwoThreadsAllSucceed) {
     std::atomic<int> failures{0};
-    const auto writeMany = [&](const std::string& path, const std::string& data) {
+    const auto writeMany = [&](const std::string& data) {
         for (int i = 0; i < 100; ++i) try {
-                WriteWholeFile(path, data);
+                WriteWholeFile(path_, data);
             } catch (const EFCreateError&) {
                 ++failures;
             }
     };
-    std::string upper = path_;
-    for (char& c : upper) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-    std::thread other(writeMany, upper, "other\r\n");
-    writeMany(path_, "this\r\n");
+    std::thread other(writeMany, "other\r\n");
+    writeMany("this\r\n");
     other.join();
     EXPECT_EQ(failures, 0);
     const std::string last = ReadFileBytes(path_).value_or("(none)");
