@@ -97,12 +97,16 @@ int main(int argc, char** argv) {
         while (::FindNextFileA(find, &found));
         ::FindClose(find);
     }
+    constexpr int kWrites = 200;
+    const double alone = Timed([&] {
+        for (int i = 0; i < kWrites; ++i) sw::WriteWholeFile(settings, "about:blank\r\n11100\r\n");
+    });
+    std::printf("write of a small file alone in its directory: %.2f ms each (%d writes)\n", alone / kWrites, kWrites);
     for (int i = 0; i < files; ++i) {
         const std::string name = dir + "\\f" + std::to_string(i) + ".dll";
         HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     }
-    constexpr int kWrites = 200;
     const double writes = Timed([&] {
         for (int i = 0; i < kWrites; ++i) sw::WriteWholeFile(settings, "about:blank\r\n11100\r\n");
     });
