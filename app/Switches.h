@@ -36,9 +36,10 @@ bool IsUsableSwitchesLine(const std::string& line);
 // damaged. The registry is read only when a line needs it.
 bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<std::string()>& registryStartPage);
 
-// The most of the settings file that the start reads. The program writes a
-// few kilobytes there; a file that goes on past this is damaged, and what
-// follows its last whole line within the bound is dropped.
+// The most of the settings file that the start reads. What the program
+// writes there takes kilobytes (a little more with many extra pages); a file
+// that goes on past this is damaged, and what follows its last whole line
+// within the bound is dropped.
 inline constexpr size_t kSettingsReadLimit = 16u << 20;
 
 struct TSettingsRead {

@@ -158,8 +158,9 @@ uint32_t AttributesOfLeftover(const std::string& path) {
     return ::GetFileAttributesA(path.c_str());
 }
 
-// Whether the process of that id may still run. Another user's process
-// can't be opened by this one (access denied): it counts as running.
+// Whether the process of that id may still run (OpenProcess, then a wait
+// of no time). Another user's process can't be opened by this one
+// (ERROR_ACCESS_DENIED): it counts as running.
 bool ProcessMayRun(DWORD processId) {
     KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
@@ -208,7 +209,7 @@ uint64_t FileTimeValue(const FILETIME& time) {
 // of processes that have ended, of this process's writes that are over, and
 // any an hour old (also the one name that earlier versions used, "<path>.tmp").
 // One that can't be removed (held open, read-only, another user's) stays
-// and stops nothing.
+// and stops nothing. FindFirstFileA lists the names beside the file.
 void RemoveLeftoversOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/:");
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -237,6 +238,8 @@ void RemoveLeftoversOf(const std::string& path) {
         const std::string candidate = dir + std::string(name);
         // Asked right before the deletion: a directory or a link (which
         // another program may have put there meanwhile) is never removed.
+        // Nothing here changes attributes, which would act through a link;
+        // DeleteFileA on a link put in later removes the link alone.
         const uint32_t attributes = AttributesOfLeftover(candidate);
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
