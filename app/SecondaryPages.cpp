@@ -83,8 +83,13 @@ std::string PageOfLine(const std::string& line) {
 
 std::optional<TPages> PagesOfSettings(const std::vector<std::string>& lines) {
     auto block = BlockOfSettings(lines, PagesMarker);
-    if (block)
-        for (std::string& line : *block) line = PageOfLine(line);
+    if (!block) return block;
+    for (std::string& line : *block) {
+        line = PageOfLine(line);
+        // A damaged block (a page no address can be) holds no pages of the
+        // user's: the registry's hold, as for a file without a block.
+        if (!FitsAsStoredAddress(line)) return std::nullopt;
+    }
     return block;
 }
 

@@ -38,7 +38,8 @@ void PutBlockIntoSettings(std::vector<std::string>& lines, std::string_view mark
                           const std::vector<std::string>& entries);
 
 // The protected pages that the settings lines hold; nothing when they hold no
-// block (a file of an earlier version). A block whose number promises more
+// block (a file of an earlier version) or a damaged one, with a page that no
+// address can be (FitsAsStoredAddress). A block whose number promises more
 // lines than follow holds the lines that are there.
 std::optional<TPages> PagesOfSettings(const std::vector<std::string>& lines);
 // Puts the block in place of the one there, or after the last line when

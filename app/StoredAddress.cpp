@@ -58,6 +58,10 @@ std::string DisplayedAddress(std::string_view stored, const AnsiCodePage& codePa
     return shown;
 }
 
+bool FitsAsStoredAddress(std::string_view line) {
+    return line.size() <= kStoredAddressLimit && line.find('\0') == std::string_view::npos;
+}
+
 bool HoldsControlCharacters(std::string_view text) {
     for (unsigned char byte : text)
         if (byte < 0x20) return true;

@@ -11,6 +11,7 @@
 // No Windows dependency.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ bool IsAnsiStored(std::string_view stored, const AnsiCodePage& codePage);
 // hold and each "%" is percent-encoded in UTF-8 ("ō" becomes "%C5%8D"), so
 // that a look-alike can never pass for the protected address.
 std::string DisplayedAddress(std::string_view stored, const AnsiCodePage& codePage);
+
+// The longest stored form that a line of the settings file holds for an
+// address (the start page or an extra page): every address that Internet
+// Explorer can open (INTERNET_MAX_URL_LENGTH, 2,083 characters) fits in
+// either form.
+inline constexpr size_t kStoredAddressLimit = 8192;
+
+// True when a line of the settings file can be a stored address: no longer
+// than kStoredAddressLimit, and without a NUL byte (no address holds one, and
+// the window's field would end the address there). Any other is damage.
+bool FitsAsStoredAddress(std::string_view line);
 
 // True when the text holds a control character (a byte below 0x20): no
 // address does, but a damaged settings file may.

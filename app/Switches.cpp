@@ -38,7 +38,9 @@ std::string WithMaximum(const std::string& line, int32_t maximum) {
 }
 
 bool IsUsableSwitchesLine(const std::string& line) {
-    return line.size() >= 3 && TryStrToInt(std::string_view(line).substr(2)).has_value();
+    // A NUL is no switch the program writes: the line is binary damage.
+    return line.size() >= 3 && line.find('\0') == std::string::npos &&
+           TryStrToInt(std::string_view(line).substr(2)).has_value();
 }
 
 bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<std::string()>& registryStartPage) {
@@ -46,6 +48,11 @@ bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<st
     bool damaged = false;
     if (lines.empty()) {
         lines.push_back(registryStartPage());
+        damaged = true;
+    } else if (!FitsAsStoredAddress(lines[0])) {
+        // Guarded, it would go into the registry as it is (a line of 100 MB
+        // became a start page of 200 MB), or cut at its NUL.
+        lines[0] = registryStartPage();
         damaged = true;
     } else if (!soundSwitches && (lines[0].empty() || HoldsControlCharacters(lines[0]))) {
         // Guarding such a line would write it over the user's start page.
@@ -58,6 +65,12 @@ bool RepairSettingsLines(std::vector<std::string>& lines, const std::function<st
         damaged = true;
     }
     return damaged;
+}
+
+TSettingsRead RepairSettings(TLeadingLines read, const std::function<std::string()>& registryStartPage) {
+    TSettingsRead settings{std::move(read.lines), read.more};
+    if (RepairSettingsLines(settings.lines, registryStartPage)) settings.damaged = true;
+    return settings;
 }
 
 int LinesToTrim(int count, int32_t maximum) {

@@ -14,6 +14,17 @@ namespace {
     throw EInvalidOperation("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
 }
 
+// A list box ends a line's text at a NUL: such a line shows "\x00" there.
+std::string ShownLine(const std::string& line) {
+    std::string shown;
+    shown.reserve(line.size() + 8);
+    for (const char c : line) {
+        if (c == '\0') shown += "\\x00";
+        else shown += c;
+    }
+    return shown;
+}
+
 }  // namespace
 
 // ============================================================= TListBoxStrings
@@ -25,6 +36,7 @@ int TListBoxStrings::Count() const {
 
 std::string TListBoxStrings::Get(int index) const {
     if (!listBox_.HandleAllocated()) return listBox_.saved_.Get(index);
+    if (const std::string* line = listBox_.LineWithNul(index)) return *line;
     const LRESULT length = listBox_.ListMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) IndexError(index);
     std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -40,15 +52,22 @@ void TListBoxStrings::Insert(int index, const std::string& text) {
         return;
     }
     if (index < 0 || index > Count()) IndexError(index);
-    const LRESULT result =
-        listBox_.ListMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    const bool nul = text.find('\0') != std::string::npos;
+    const std::string shown = nul ? ShownLine(text) : std::string();
+    const LRESULT result = listBox_.ListMessage(LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                                reinterpret_cast<LPARAM>(nul ? shown.c_str() : text.c_str()));
     if (result < 0) throw EOutOfResources("Zeile kann nicht eingefügt werden");
+    if (nul) listBox_.KeepLineWithNul(static_cast<int>(result), text);
 }
 
 int TListBoxStrings::Add(const std::string& text) {
     if (!listBox_.HandleAllocated()) return listBox_.saved_.Add(text);
-    const LRESULT result = listBox_.ListMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const bool nul = text.find('\0') != std::string::npos;
+    const std::string shown = nul ? ShownLine(text) : std::string();
+    const LRESULT result =
+        listBox_.ListMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(nul ? shown.c_str() : text.c_str()));
     if (result < 0) throw EOutOfResources("Zeile kann nicht eingefügt werden");
+    if (nul) listBox_.KeepLineWithNul(static_cast<int>(result), text);
     return static_cast<int>(result);
 }
 
@@ -59,8 +78,12 @@ void TListBoxStrings::Delete(int index) {
     }
     // The list refuses an index outside it and says so; no count is asked
     // first (each message to a list on screen has its price under Wine).
+    const LRESULT key = listBox_.linesWithNul_.empty() || index < 0
+                            ? 0
+                            : listBox_.ListMessage(LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (index < 0 || listBox_.ListMessage(LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
         IndexError(index);
+    listBox_.linesWithNul_.erase(key);
 }
 
 void TListBoxStrings::Clear() {
@@ -69,6 +92,7 @@ void TListBoxStrings::Clear() {
         return;
     }
     listBox_.ListMessage(LB_RESETCONTENT, 0, 0);
+    listBox_.linesWithNul_.clear();
 }
 
 void TListBoxStrings::SetUpdateState(bool updating) { listBox_.ItemsUpdating(updating); }
@@ -118,6 +142,7 @@ void TCustomListBox::CreatedWnd() {
 
 void TCustomListBox::DestroyWnd() {
     saved_.Assign(items_->ToVector());
+    linesWithNul_.clear();
     listProc_ = nullptr;
     TWinControl::DestroyWnd();
 }
@@ -133,6 +158,18 @@ LRESULT TCustomListBox::ListMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     } restore{inProcess_, outer};
     WndProc(m);
     return m.Result;
+}
+
+void TCustomListBox::KeepLineWithNul(int index, const std::string& line) {
+    const LRESULT key = ++lastLineWithNul_;
+    if (ListMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), key) != LB_ERR) linesWithNul_[key] = line;
+}
+
+const std::string* TCustomListBox::LineWithNul(int index) {
+    if (linesWithNul_.empty()) return nullptr;
+    const LRESULT key = ListMessage(LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    const auto found = linesWithNul_.find(key);
+    return found == linesWithNul_.end() ? nullptr : &found->second;
 }
 
 void TCustomListBox::DefaultHandler(TMessage& message) {

@@ -2,7 +2,9 @@
 // through Items, a TStrings whose operations map one-to-one onto list-box
 // messages (LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
 // LB_GETTEXTLEN/LB_GETTEXT, LB_GETCOUNT). While the window does not exist the
-// lines wait in a plain list and are added when it is made.
+// lines wait in a plain list and are added when it is made. A list box ends a
+// line at a NUL byte: a line that holds one shows "\x00" there, and Items
+// gives it back whole (it is kept aside, found by its LB_SETITEMDATA key).
 //
 // Items sends its messages in-process: each runs through the control's
 // WndProc, as a sent one does, and then straight into the list box's own
@@ -12,7 +14,9 @@
 // the list.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "Controls.h"
 #include "Strings.h"
@@ -80,9 +84,15 @@ protected:
     LRESULT ListMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // A line that holds a NUL, kept whole under its item data's key.
+    void KeepLineWithNul(int index, const std::string& line);
+    const std::string* LineWithNul(int index);
+
     friend class TListBoxStrings;
     std::unique_ptr<TListBoxStrings> items_;
     TStringList saved_;  // the lines while there is no window
+    std::map<LRESULT, std::string> linesWithNul_;
+    LRESULT lastLineWithNul_ = 0;
     // The list box's own procedure, under the subclass.
     WNDPROC listProc_ = nullptr;
     // The message that ListMessage runs through WndProc at this moment.

@@ -1,27 +1,12 @@
 #include "TextLines.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace sw {
 
 std::vector<std::string> SplitTextLines(std::string_view data) {
-    const size_t nul = data.find('\0');
-    if (nul != std::string_view::npos) data = data.substr(0, nul);
-
-    std::vector<std::string> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < data.size()) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(data.substr(start, i - start));
-            ++i;
-            if (c == '\r' && i < data.size() && data[i] == '\n') ++i;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < data.size()) lines.emplace_back(data.substr(start));
-    return lines;
+    return SplitLeadingLines(data, std::numeric_limits<size_t>::max(), std::numeric_limits<size_t>::max()).lines;
 }
 
 std::string JoinTextLines(const std::vector<std::string>& lines) {
@@ -34,6 +19,58 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
         text += "\r\n";
     }
     return text;
+}
+
+TLineSplitter::TLineSplitter(size_t maxLines, size_t maxBytes) : maxLines_(maxLines), maxBytes_(maxBytes) {
+    done_ = maxLines_ == 0;
+}
+
+bool TLineSplitter::Feed(std::string_view piece) {
+    size_t at = 0;
+    while (at < piece.size()) {
+        if (afterCr_) {
+            afterCr_ = false;
+            if (piece[at] == '\n') {
+                ++at;
+                ++offset_;
+                continue;
+            }
+        }
+        const size_t end = std::min(piece.find_first_of("\r\n", at), piece.size());
+        // A line that begins at the bound, or whose bytes reach past it, is
+        // not given; nor is anything after the last line asked for.
+        if (done_ || (line_.empty() && offset_ >= maxBytes_) || end - at > maxBytes_ - std::min(offset_, maxBytes_)) {
+            line_.clear();
+            result_.more = true;
+            done_ = true;
+            return false;
+        }
+        line_.append(piece.substr(at, end - at));
+        offset_ += end - at;
+        at = end;
+        if (at == piece.size()) break;
+        afterCr_ = piece[at] == '\r';
+        ++at;
+        ++offset_;
+        result_.lines.push_back(std::move(line_));
+        line_.clear();
+        if (result_.lines.size() >= maxLines_) done_ = true;
+    }
+    // Once the lines are complete, one more byte tells whether the file goes on.
+    return true;
+}
+
+TLeadingLines TLineSplitter::Finish() {
+    if (!done_ && !line_.empty()) result_.lines.push_back(std::move(line_));
+    line_.clear();
+    done_ = true;
+    return std::move(result_);
+}
+
+TLeadingLines SplitLeadingLines(std::string_view data, size_t maxLines, size_t maxBytes) {
+    TLineSplitter splitter(maxLines, maxBytes);
+    splitter.Feed(data);
+    return splitter.Finish();
 }
 
 }  // namespace sw

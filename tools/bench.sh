@@ -37,11 +37,13 @@ declare -A args=(
     [log_trim_bench]=""
     [StartwachtBench]=""
     [ProgramBench]=""
+    [FileBench]=""
 )
 if ((quick)); then
     args[GuardTimerBench]="40"
     args[StartwachtBench]="10"
     args[ProgramBench]="--changes 30 --idle 10 --hostile 10"
+    args[FileBench]="20"
 fi
 
 trap 'wine_session_stop' EXIT
@@ -54,7 +56,7 @@ mkdir -p "$results"
 column_name() { if [[ $1 == i686 ]]; then echo "$i686_column"; else echo "$1"; fi; }
 # The programs print code page 1252; the terminal is UTF-8.
 for arch in "${archs[@]}"; do
-    for name in GuardTimerBench log_trim_bench StartwachtBench ProgramBench; do
+    for name in GuardTimerBench log_trim_bench StartwachtBench ProgramBench FileBench; do
         exe="$root/build/$arch/bench/$name.exe"
         [[ -e "$exe" ]] || continue
         echo "== $(column_name "$arch"): $name"

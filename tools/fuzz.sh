@@ -16,7 +16,10 @@ status=0
 for target in lines integer settings address logline; do
     mkdir -p "$build/corpus/$target"
     echo "== $target: $runs runs"
-    if ! "$build/tests/native/fuzz_$target" -runs="$runs" -max_len=4096 -print_final_stats=1 \
+    # The settings reader's bound on an address line (8 KB) needs longer inputs.
+    max_len=4096
+    [[ $target != settings ]] || max_len=20000
+    if ! "$build/tests/native/fuzz_$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$build/crash-$target-" "$build/corpus/$target" "$root/tests/fuzz/$target" \
         2>&1 | grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|#[0-9]+ +DONE)'; then
         status=1

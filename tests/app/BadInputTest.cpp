@@ -7,12 +7,15 @@
 #include "app/BrowserQuery.h"
 #include "app/GuardTexts.h"
 #include "app/LogText.h"
+#include "app/SettingsFile.h"
+#include "app/StoredAddress.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
 
 using namespace sw;
 using namespace sw::test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -44,7 +47,7 @@ TEST_F(BadInput, DamagedSettingsFilesAreRepairedAndNeverCostTheStartPage) {
         {"only CR", "\r\r\r", "about:meine\r\n11100\r\n\r\n", true},
         {"only LF", "\n\n", "about:meine\r\n11100\r\n", true},
         {"one empty line", "\r\n", "about:meine\r\n11100\r\n", true},
-        {"binary with NUL", binary, "about:meine\r\n11100\r\n", true},
+        {"binary with NUL", binary, "about:meine\r\n11100\r\nmore\r\n", true},
         {"switches 1", "x\r\n1\r\n", "x\r\n11100\r\n", true},
         {"switches 11abc", "x\r\n11abc\r\n", "x\r\n11100\r\n", true},
         {"switches 11-0", "x\r\n11-0\r\n", "x\r\n111\r\n", false},
@@ -73,6 +76,87 @@ TEST_F(BadInput, DamagedSettingsFilesAreRepairedAndNeverCostTheStartPage) {
         EXPECT_EQ(StartPageText(), address);
         EXPECT_EQ(fresh.LogList.Count(), address == "about:meine" ? 0 : 1) << "only a file's own address is restored";
     }
+}
+
+// An address line that no address can be (a megabyte long, or holding a
+// NUL) would go into the registry as it is, or cut: it is damage whatever
+// the switches say, and the registry's start page is protected instead.
+TEST_F(BadInput, AnAddressLineThatNoAddressCanBeIsDamageWhateverTheSwitches) {
+    const struct {
+        const char* name;
+        std::string address;
+    } cases[] = {
+        {"a megabyte", std::string(1u << 20, 'u')},
+        {"one byte too long", std::string(guard::kStoredAddressLimit + 1, 'u')},
+        {"a NUL", "about:mei\0ne"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStartPage("about:meine");
+        RemoveFile(LogPath());
+        FakeView fresh;
+        guard::TGuard g(fresh);
+        fresh.Guard = &g;
+        g.IsOnline = [] { return false; };
+        WriteFileBytes(SettingsPath(), c.address + "\r\n00250\r\n");
+        g.LoadAtStart();
+        EXPECT_EQ(fresh.Messages, std::vector<std::string>{kDamaged});
+        EXPECT_EQ(g.ProtectedUrl, "about:meine");
+        EXPECT_EQ(fresh.MaximumText, "250") << "sound switches hold";
+        EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n00250\r\n" + std::string(kNoPagesBlock));
+        g.Tick();
+        EXPECT_EQ(StartPageText(), "about:meine");
+        EXPECT_EQ(fresh.LogList.Count(), 0);
+    }
+}
+
+// A NUL byte in either file costs no line: the log's lines after it are
+// kept and written back byte for byte, and a page with a NUL makes the pages
+// block damaged, so the user's pages in the registry hold, no attempt.
+TEST_F(BadInput, ANulByteInEitherFileCostsNoLine) {
+    std::string log;
+    for (int i = 0; i < 40; ++i) log += (i == 2 ? "alt\0"s : "alt "s) + std::to_string(i) + "\r\n";
+    WriteFileBytes(LogPath(), log);
+    WriteRawValue(HKEY_CURRENT_USER, kMainKey, "Secondary Start Pages", REG_MULTI_SZ, "http://a/\0http://b/\0\0"s);
+    StartWith("about:blank\r\n10100\r\n[Weitere Startseiten] 2\r\nhttp://a/\r\nhttp://b\0x/\r\ndanach\r\n"s);
+    EXPECT_EQ(view.LogList.Count(), 40);
+    EXPECT_EQ(guard.ProtectedPages, (guard::TPages{"http://a/", "http://b/"}));
+    EXPECT_EQ(ReadFileBytes(SettingsPath()),
+              "about:blank\r\n10100\r\n[Weitere Startseiten] 2\r\nhttp://a/\r\nhttp://b/\r\ndanach\r\n");
+
+    guard.Tick();
+    EXPECT_EQ(view.LogList.Count(), 40) << "the user's pages are no attempt";
+    SetStartPage("about:angriff");
+    guard.Tick();
+    ASSERT_EQ(view.LogList.Count(), 41);
+    EXPECT_EQ(ReadFileBytes(LogPath()), view.LogList[0] + "\r\n" + log);
+}
+
+// The start reads no more of the settings file than a settings file can
+// sensibly hold: a file that goes on past the bound is damaged, its lines
+// within it stay, and a line reaching past it is no line.
+TEST_F(BadInput, TheStartReadsASettingsFileOfAnySizeOnlyToItsBound) {
+    const auto registry = [] { return std::string("about:reg"); };
+    std::string file = "about:x\r\n00250\r\n";
+    while (file.size() < guard::kSettingsReadLimit - 100) file += "Zeile " + std::to_string(file.size()) + "\r\n";
+    const std::string whole = file;
+    file += std::string(200, 'z') + "\r\nnach der Grenze\r\n";
+    WriteFileBytes(SettingsPath(), file);
+    guard::TSettingsRead read = guard::ReadSettingsFile(SettingsPath(), registry);
+    EXPECT_TRUE(read.damaged);
+    EXPECT_TRUE(read.lines == SplitTextLines(whole)) << read.lines.size() << " lines";
+
+    WriteFileBytes(SettingsPath(), std::string(guard::kSettingsReadLimit + 5, 'u') + "\r\n00250\r\n");
+    read = guard::ReadSettingsFile(SettingsPath(), registry);
+    EXPECT_TRUE(read.damaged);
+    EXPECT_EQ(read.lines, (std::vector<std::string>{"about:reg", "11100"}));
+
+    WriteFileBytes(SettingsPath(), whole);
+    read = guard::ReadSettingsFile(SettingsPath(), registry);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_TRUE(read.lines == SplitTextLines(whole));
+    RemoveFile(SettingsPath());
+    EXPECT_THROW(guard::ReadSettingsFile(SettingsPath(), registry), EFOpenError);
 }
 
 TEST_F(BadInput, ATenMegabyteSettingsFileSurvivesARewriteByteForByte) {

@@ -5,6 +5,7 @@
 #include "framework/TextLines.h"
 #include "app/SecondaryPages.h"
 #include "app/StartPage.h"
+#include "app/StoredAddress.h"
 #include "app/Switches.h"
 
 using namespace sw;
@@ -60,6 +61,13 @@ TEST(SecondaryPages, TheSettingsBlockIsFoundPutAndKeepsTheLinesBesideIt) {
     EXPECT_EQ(PagesOfSettings({"[Weitere Startseiten] 1", "11100", "a"}), std::nullopt);
     EXPECT_EQ(PagesOfSettings({"x", "11100", "[Weitere Startseiten] zwei", "a"}), std::nullopt);
     EXPECT_EQ(PagesOfSettings({"x", "11100", "[Weitere Startseiten]", "a"}), std::nullopt);
+    // A block with a page that no address can be is damaged: it holds no
+    // pages of the user's.
+    const std::string longest(kStoredAddressLimit, 'p');
+    EXPECT_EQ(PagesOfSettings({"x", "11100", "[Weitere Startseiten] 2", "a", longest}), (TPages{"a", longest}));
+    EXPECT_EQ(PagesOfSettings({"x", "11100", "[Weitere Startseiten] 2", "a", longest + "p"}), std::nullopt);
+    EXPECT_EQ(PagesOfSettings({"x", "11100", "[Weitere Startseiten] 2", std::string("p\0 2", 4), "p3"}),
+              std::nullopt);
 
     const struct {
         Lines in;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/LogText.h"
+#include "app/StoredAddress.h"
 #include "app/Switches.h"
 
+using namespace sw;
 using namespace sw::guard;
+using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
 TEST(Switches, EditsChangeOnlyTheirOwnPositions) {
@@ -46,6 +49,16 @@ TEST(Switches, StartupRepairOfSettingsLines) {
         // With sound switches the first line is the user's, even empty.
         {{"", "00250"}, {"", "00250"}, false, false},
         {{"\x01", "11100"}, {"\x01", "11100"}, false, false},
+        // An address line that no address can be is damage whatever the
+        // switches say: too long to be one, or holding a NUL.
+        {{std::string(kStoredAddressLimit, 'a'), "00250"}, {std::string(kStoredAddressLimit, 'a'), "00250"}, false,
+         false},
+        {{std::string(kStoredAddressLimit + 1, 'a'), "00250", "third"}, {"registry", "00250", "third"}, true, true},
+        {{std::string(kStoredAddressLimit + 1, 'a')}, {"registry", "11100"}, true, true},
+        {{"about:a\0b"s, "00250"}, {"registry", "00250"}, true, true},
+        {{"\0"s, "11100"}, {"registry", "11100"}, true, true},
+        {{"x", "0\0" "250"s}, {"x", "11100"}, true, false},
+        {{"x", "00250\0"s}, {"x", "11100"}, true, false},
     };
     for (const auto& c : cases) {
         Lines lines = c.in;
@@ -58,6 +71,24 @@ TEST(Switches, StartupRepairOfSettingsLines) {
         EXPECT_EQ(lines, c.out) << testing::PrintToString(c.in);
         EXPECT_EQ(read, c.readsRegistry) << testing::PrintToString(c.in);
     }
+}
+
+// What the start read of the settings file: a file that went on past the
+// bound of the read is damaged, whatever its lines hold.
+TEST(Switches, ASettingsFileCutByTheReadBoundIsDamaged) {
+    const auto registry = [] { return std::string("registry"); };
+    TSettingsRead read = RepairSettings(TLeadingLines{{"x", "00250", "third"}, true}, registry);
+    EXPECT_EQ(read.lines, (Lines{"x", "00250", "third"}));
+    EXPECT_TRUE(read.damaged);
+    read = RepairSettings(TLeadingLines{{"x"}, true}, registry);
+    EXPECT_EQ(read.lines, (Lines{"x", "11100"}));
+    EXPECT_TRUE(read.damaged) << "a switches line cut by the bound is damage, not a missing one";
+    read = RepairSettings(TLeadingLines{{}, true}, registry);
+    EXPECT_EQ(read.lines, (Lines{"registry", "11100"}));
+    EXPECT_TRUE(read.damaged);
+    read = RepairSettings(TLeadingLines{{"x"}, false}, registry);
+    EXPECT_EQ(read.lines, (Lines{"x", "11100"}));
+    EXPECT_FALSE(read.damaged);
 }
 
 TEST(Switches, TrimKeepsTheNewestMaximumLines) {

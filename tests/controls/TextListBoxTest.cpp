@@ -236,3 +236,34 @@ TEST_F(TextListBoxTest, InsideAnUpdateTheRecountWaitsForTheEnd) {
     EXPECT_EQ(Extent(), Measure(lines[9]));
     EXPECT_EQ(box->Items().Count(), 10);
 }
+
+// The log's lines come from a file that may hold NUL bytes: a list box ends
+// a line's text there, so such a line shows "\x00" in its place and the
+// list gives it back whole, through adds, inserts, deletes, a clear and the
+// window made anew.
+TEST_F(TextListBoxTest, ALineWithANulIsShownWithItsPictureAndGivenBackWhole) {
+    using namespace std::string_literals;
+    const std::string first = "alt\0 1"s;
+    const std::string second = "\0zweite\0"s;
+    const std::string plain = "ohne";
+    TStrings& items = box->Items();
+    items.Add(plain);
+    items.Add(first);
+    items.Insert(0, second);
+    items.Insert(1, plain + "2");
+    EXPECT_EQ(items.ToVector(), (std::vector<std::string>{second, plain + "2", plain, first}));
+    EXPECT_EQ(items.ToText(), second + "\r\n" + plain + "2\r\n" + plain + "\r\n" + first + "\r\n");
+    char shown[64] = {};
+    ::SendMessageA(Window(), LB_GETTEXT, 3, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "alt\\x00 1");
+    EXPECT_EQ(box->WidestItemWidth(), Measure("\\x00zweite\\x00")) << "measured as shown";
+
+    items.Delete(0);
+    items.Insert(2, plain + "3");
+    EXPECT_EQ(items.ToVector(), (std::vector<std::string>{plain + "2", plain, plain + "3", first}));
+    box->SetTabWidth(8);  // makes the window anew
+    EXPECT_EQ(items.ToVector(), (std::vector<std::string>{plain + "2", plain, plain + "3", first}));
+    items.Clear();
+    items.Add(plain);
+    EXPECT_EQ(items.ToVector(), std::vector<std::string>{plain});
+}

@@ -1,11 +1,16 @@
-// Start-up repair of the settings lines. The input is the registry's start
-// page, a NUL, then the settings file. Whatever a damaged file holds, the
-// repaired lines have an address and a usable switches line; a damaged file's
-// empty or binary address line gives way to the registry's start page; a file
-// with sound switches keeps its lines; the registry is read at most once; and
-// every switches edit keeps the line usable.
+// The settings reader at start: what is read of the file (bounded) and its
+// repair. The input is the registry's start page, a NUL, then the settings
+// file; an odd-sized input reads the file with a bound of half its size, so
+// that files cut by the bound are tried too. Whatever the file holds, the
+// repaired lines have an address that is one (or the registry's) and a
+// usable switches line; a damaged file's empty or binary address line gives
+// way to the registry's start page; a whole file with sound lines keeps its
+// lines; a cut file is damaged; the registry is read at most once; and every
+// switches edit keeps the line usable.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "app/StoredAddress.h"
@@ -18,25 +23,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nul = input.find('\0');
     const std::string registry(nul == std::string_view::npos ? std::string_view() : input.substr(0, nul));
     const std::string_view file = nul == std::string_view::npos ? input : input.substr(nul + 1);
+    const size_t bound = size % 2 == 0 ? sw::guard::kSettingsReadLimit : file.size() / 2;
 
-    auto lines = sw::SplitTextLines(file);
-    const auto before = lines;
+    sw::TLeadingLines read = sw::SplitLeadingLines(file, std::numeric_limits<size_t>::max(), bound);
+    const auto before = read.lines;
+    const bool cut = read.more;
     int reads = 0;
-    const bool damaged = sw::guard::RepairSettingsLines(lines, [&] {
+    const sw::guard::TSettingsRead settings = sw::guard::RepairSettings(std::move(read), [&] {
         ++reads;
         return registry;
     });
+    const auto& lines = settings.lines;
+    const bool damaged = settings.damaged;
     if (reads > 1) std::abort();
     if (lines.size() < 2 || !sw::guard::IsUsableSwitchesLine(lines[1])) std::abort();
+    if (cut && !damaged) std::abort();
+    if (!sw::guard::FitsAsStoredAddress(lines[0]) && lines[0] != registry) std::abort();
+    const bool soundAddress = !before.empty() && sw::guard::FitsAsStoredAddress(before[0]);
     const bool soundSwitches = before.size() >= 2 && sw::guard::IsUsableSwitchesLine(before[1]);
-    if (soundSwitches && (damaged || lines != before || reads != 0)) std::abort();
+    if (soundAddress && soundSwitches && (lines != before || reads != 0 || damaged != cut)) std::abort();
     if (!damaged && before.size() >= 2 && lines != before) std::abort();
     if (before.size() > 2 && !std::equal(before.begin() + 2, before.end(), lines.begin() + 2)) std::abort();
     // Only the user's own choice (sound switches) or the registry itself can
     // leave an empty or binary address to guard.
     const bool unsoundAddress = lines[0].empty() || sw::guard::HoldsControlCharacters(lines[0]);
     if (unsoundAddress && !soundSwitches && lines[0] != registry) std::abort();
-    if (!soundSwitches && !before.empty() && lines[0] != before[0] && lines[0] != registry) std::abort();
+    if (!before.empty() && lines[0] != before[0] && lines[0] != registry) std::abort();
 
     std::string line = lines[1];
     (void)sw::guard::SwitchIsOn(line, 1);
