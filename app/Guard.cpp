@@ -13,6 +13,7 @@
 #include "GuardTexts.h"
 #include "LogText.h"
 #include "Policy.h"
+#include "SettingsFile.h"
 #include "StartPage.h"
 #include "StoredAddress.h"
 #include "Switches.h"
@@ -111,13 +112,21 @@ void TGuard::LogWriteFailedLater() {
     view_.ShowMessage(LogWriteFailed);
 }
 
+// The log file holds its newest line first: its first lines are all that
+// any maximum can keep, and a huge file is read no further than them.
+constexpr size_t kLogReadLines = 10000;
+constexpr size_t kLogReadLimit = 16u << 20;
+
+static std::vector<std::string> ReadNewestLogLines(const std::string& path) {
+    return ReadLeadingLines(path, kLogReadLines, kLogReadLimit).lines;
+}
+
 void TGuard::TakeInUnreadLog() {
     // The lines of this run are newer than every line of the file, which
     // still raises EFOpenError while it can't be read.
     const std::string path = LogPath();
-    TStringList older;
-    if (FileExists(path)) older.LoadFromFile(path);
-    for (const std::string& line : older.Lines()) log_.Add(line);
+    if (FileExists(path))
+        for (const std::string& line : ReadNewestLogLines(path)) log_.Add(line);
     logUnread_ = false;
     // The trim rule covers the merged lines.
     if (!TrimLog()) ShowLog();
@@ -134,10 +143,9 @@ void TGuard::TakeInSettingsHeldAtStart() {
     std::vector<std::string> lines;
     bool damaged = false;
     try {
-        TStringList file;
-        file.LoadFromFile(SettingsPath());
-        lines = file.Lines();
-        damaged = RepairSettingsLines(lines, [this] { return ProtectedUrl; });
+        TSettingsRead read = ReadSettingsFile(SettingsPath(), [this] { return ProtectedUrl; });
+        lines = std::move(read.lines);
+        damaged = read.damaged;
     } catch (const Exception&) {
         return;  // still held: the registry's value stays protected
     }
@@ -262,14 +270,14 @@ void TGuard::LoadSteps() {
         std::vector<std::string> lines;
         bool damaged = false;
         try {
-            SettingsLines.LoadFromFile(settingsPath);
-            lines = SettingsLines.Lines();
             // The registry's start page goes through the address edit, as
             // the edit's text is what the guard protects.
-            damaged = RepairSettingsLines(lines, [this] {
+            TSettingsRead read = ReadSettingsFile(settingsPath, [this] {
                 view_.SetAddressText(ReadStartPage());
                 return view_.AddressText();
             });
+            lines = std::move(read.lines);
+            damaged = read.damaged;
         } catch (const EFOpenError&) {
             view_.ShowMessage(SystemDirDenied);
             settingsUnread_ = true;
@@ -300,7 +308,7 @@ void TGuard::LoadSteps() {
     const std::string logPath = LogPath();
     if (FileExists(logPath)) {
         try {
-            log_.LoadFromFile(logPath);
+            log_.Assign(ReadNewestLogLines(logPath));
             ShowLog();
         } catch (const EFOpenError&) {
             // Shown as any failed read; the file is taken in before the log

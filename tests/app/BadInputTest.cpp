@@ -169,12 +169,15 @@ TEST_F(BadInput, ATenMegabyteSettingsFileSurvivesARewriteByteForByte) {
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:x\r\n10100\r\n" + tail + std::string(kNoPagesBlock));
 }
 
-TEST_F(BadInput, AHundredThousandLineLogIsLoadedWholeAndTrimmedAtTheNextAttempt) {
+// The log holds its newest line first: the start reads no more of it than
+// the largest maximum can keep, and leaves the file alone until it writes.
+TEST_F(BadInput, AHundredThousandLineLogIsReadUpToTheLargestMaximumAndTrimmedAtTheNextAttempt) {
     std::string log;
     for (int i = 0; i < 100000; ++i) log += "alt " + std::to_string(i) + "\r\n";
     WriteFileBytes(LogPath(), log);
     StartWith("about:blank\r\n10100\r\n");
-    EXPECT_EQ(view.LogList.Count(), 100000);
+    ASSERT_EQ(view.LogList.Count(), 10000);
+    EXPECT_EQ(view.LogList[9999], "alt 9999");
     EXPECT_EQ(ReadFileBytes(LogPath()), log) << "loading leaves the file alone";
 
     SetStartPage("about:angriff");
