@@ -58,8 +58,10 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            ADD_FAILURE() << StartFailure("CreateProcessW", ::GetLastError(), Utf8(line));
             return nullptr;
+        }
         ::CloseHandle(pi.hThread);
         process_ = sw::KernelHandle(pi.hProcess);
         id_ = pi.dwProcessId;
