@@ -24,13 +24,16 @@ constexpr char kCheckBox[] = "Startwacht automatisch mit Windows starten";
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A copy of the program in a folder of its own, gone with the object.
+// A copy of the program in a folder of its own, gone with the object. The
+// temporary folder is both builds' own: the folder's name ends with this
+// build and this test process, so that no other build or run shares it.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::u16string& folderName) {
         wchar_t temp[MAX_PATH + 1] = {};
         ::GetTempPathW(MAX_PATH, temp);
-        folder_ = temp + Wide(folderName);
+        folder_ = temp + Wide(folderName) + L" " + Widened(BuildName()) + L" " +
+                  std::to_wstring(::GetCurrentProcessId());
         path_ = folder_ + L"\\Startwacht.exe";
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         const std::string original = ProgramDir() + "\\Startwacht.exe";
