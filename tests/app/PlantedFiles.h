@@ -198,9 +198,10 @@ constexpr char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\A
 // A program's App Paths registration (the default value of its key, written
 // through the wide call so that any path holds) in HKEY_LOCAL_MACHINE (the
 // machine's) or HKEY_CURRENT_USER (the user's own) for a while; the key as
-// it was afterwards. The machine's keys are shared by both builds' tests
-// (Wine keeps one App Paths for both): a key of a name that the other
-// build's tests never use, or one of the tests that hold the desktop.
+// it was afterwards. Wine keeps one App Paths for both builds, so their
+// tests share the machine's keys: register a name that the other build's
+// tests never use, or change a shared one only in tests that hold the
+// desktop's lock.
 class ScopedAppPath {
 public:
     ScopedAppPath(HKEY root, const std::wstring& file, const std::wstring& path, DWORD type = REG_SZ)

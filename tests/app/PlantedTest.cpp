@@ -50,9 +50,11 @@ struct LoadedModule {
 
 std::vector<LoadedModule> LoadedModules(DWORD process) {
     std::vector<LoadedModule> modules;
-    const sw::KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process));
-    if (snapshot.Get() == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "CreateToolhelp32Snapshot failed, GetLastError " << ::GetLastError();
+    // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, as a file's open does.
+    const sw::FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process));
+    if (!snapshot) {
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << "CreateToolhelp32Snapshot failed, GetLastError " << error;
         return modules;
     }
     MODULEENTRY32 entry{};
@@ -159,8 +161,8 @@ TEST_F(Planted, EveryLibraryOfTheProgramsProcessIsOneThatTheTestsPlant) {
     // Mapped with the program's own two imports before its first step runs
     // (Wine's msvcrt imports ucrtbase), and Wine's display driver, which
     // Windows lacks.
-    const std::vector<std::string> beforeTheProgram = {"ntdll",   "kernel32", "kernelbase", "msvcrt",
-                                                       "ucrtbase", "win32u",  "winex11.drv"};
+    const std::vector<std::string> beforeTheProgram = {"ntdll",  "kernel32", "kernelbase",
+                                                       "msvcrt", "ucrtbase", "winex11.drv"};
     const std::vector<std::string> planted = PlantedLibraries();
     ScopedFolder folder(CaseFolderPath("planted-modules"));
     StartwachtCopy copy = CopyInto(folder, ProgramName("Startwacht", "modules"));
@@ -374,9 +376,10 @@ TEST(PlantedLibraryLoad, TheRestrictedSearchAndTheLateImportsEachTakeTheSystemsL
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
             PROCESS_INFORMATION started{};
-            ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                         folder.Path().c_str(), &startup, &started))
-                << StartFailure("CreateProcessA", ::GetLastError(), line);
+            const BOOL ok = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                             folder.Path().c_str(), &startup, &started);
+            const DWORD error = ::GetLastError();
+            ASSERT_TRUE(ok) << StartFailure("CreateProcessA", error, line);
             const sw::KernelHandle process(started.hProcess);
             const sw::KernelHandle thread(started.hThread);
             ASSERT_EQ(::WaitForSingleObject(process.Get(), 60000), WAIT_OBJECT_0);

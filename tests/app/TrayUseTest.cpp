@@ -52,7 +52,8 @@ bool Xdo(const std::string& arguments) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << StartFailure("CreateProcessA", ::GetLastError(), line);
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << StartFailure("CreateProcessA", error, line);
         return false;
     }
     // Wine gives none for a Linux program; whatever comes is let go at once.

@@ -62,7 +62,8 @@ public:
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            ADD_FAILURE() << StartFailure("CreateProcessW", ::GetLastError(), Utf8(line));
+            const DWORD error = ::GetLastError();
+            ADD_FAILURE() << StartFailure("CreateProcessW", error, Utf8(line));
             return nullptr;
         }
         ::CloseHandle(pi.hThread);

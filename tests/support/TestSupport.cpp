@@ -195,7 +195,8 @@ ChildProcess::ChildProcess(const std::string& commandLine, bool waitForInputIdle
     PROCESS_INFORMATION pi{};
     std::string line = commandLine;
     if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << StartFailure("CreateProcessA", ::GetLastError(), commandLine);
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << StartFailure("CreateProcessA", error, commandLine);
         return;
     }
     ::CloseHandle(pi.hThread);
@@ -331,7 +332,8 @@ std::optional<DWORD> RunCurrentTestAt(int dpi) {
         PROCESS_INFORMATION pi{};
         const BOOL started =
             ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-        if (!started) ADD_FAILURE() << StartFailure("CreateProcessA", ::GetLastError(), line);
+        const DWORD error = ::GetLastError();
+        if (!started) ADD_FAILURE() << StartFailure("CreateProcessA", error, line);
         ::SetEnvironmentVariableA(kResolutionVariable, nullptr);
         ::CloseHandle(output);
         if (started) {
