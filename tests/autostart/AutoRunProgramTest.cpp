@@ -24,9 +24,9 @@ constexpr char kCheckBox[] = "Startwacht automatisch mit Windows starten";
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A copy of the program in a folder of its own, gone with the object. The
-// temporary folder is both builds' own: the folder's name ends with this
-// build and this test process, so that no other build or run shares it.
+// A copy of the program in a folder of its own, gone with the object. Both
+// builds' tests share the temporary folder: the folder's name ends with
+// this build and this test process, so that no other build or run uses it.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::u16string& folderName) {
