@@ -3,96 +3,75 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "framework/Handles.h"
+#include "framework/Registry.h"
 #include "framework/SystemCodePage.h"
 
 namespace sw::guard {
 
 namespace {
 
-constexpr DWORD kLongPath = 32768;
+constexpr const wchar_t* kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+constexpr const wchar_t* kWindowsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-// A folder for comparison: full, without a trailing backslash, in its long
-// form where it exists.
-std::wstring ComparableFolder(const std::wstring& folder) {
-    std::wstring full(kLongPath, L'\0');
-    DWORD length = ::GetFullPathNameW(folder.c_str(), kLongPath, full.data(), nullptr);
-    if (length == 0 || length >= kLongPath) return folder;
-    full.resize(length);
-    std::wstring longForm(kLongPath, L'\0');
-    const DWORD longLength = ::GetLongPathNameW(full.c_str(), longForm.data(), kLongPath);
-    std::wstring result = longLength > 0 && longLength < kLongPath ? longForm.substr(0, longLength) : full;
-    while (result.size() > 3 && (result.back() == L'\\' || result.back() == L'/')) result.pop_back();
-    return result;
-}
-
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-    return ::lstrcmpiW(ComparableFolder(a).c_str(), ComparableFolder(b).c_str()) == 0;
-}
-
-// A folder given as "X:\..." or "\\server\...": not relative to anything.
-bool IsAbsoluteFolder(const std::wstring& folder) {
-    if (folder.size() >= 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z')) &&
-        folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/'))
+// A path given as "X:\..." or "\\server\...": not relative to anything.
+bool IsAbsolutePath(const std::wstring& path) {
+    if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+        path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
         return true;
-    return folder.size() >= 3 && folder[0] == L'\\' && folder[1] == L'\\';
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
 }
 
-std::wstring ProgramFolder() {
-    std::wstring folder(kLongPath, L'\0');
-    const DWORD length = ::GetModuleFileNameW(nullptr, folder.data(), kLongPath);
-    folder.resize(length < kLongPath ? length : 0);
-    const size_t slash = folder.find_last_of(L"\\/");
-    folder.erase(slash == std::wstring::npos ? 0 : slash);
-    return folder;
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring CurrentFolder() {
-    std::wstring folder(kLongPath, L'\0');
-    const DWORD length = ::GetCurrentDirectoryW(kLongPath, folder.data());
-    folder.resize(length > 0 && length < kLongPath ? length : 0);
-    return folder;
+// A string value of a key of HKEY_LOCAL_MACHINE, which only administrators
+// write; `view` picks the 32- or 64-bit registry (0: this program's own).
+std::optional<std::wstring> MachineString(const std::wstring& key, const wchar_t* name, REGSAM view, DWORD* type) {
+    RegKey opened;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.Receive()) != ERROR_SUCCESS)
+        return std::nullopt;
+    const std::optional<std::u16string> value = QueryWideStringValue(opened.Get(), name, type);
+    if (!value) return std::nullopt;
+    return std::wstring(value->begin(), value->end());
 }
 
-std::wstring EnvironmentPath() {
-    const DWORD size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(L"PATH", value.data(), size);
-    value.resize(length < size ? length : 0);
-    return value;
+// Where the machine's App Paths registration of `file` points, if it names
+// a full path: quotes around it are taken off; a REG_EXPAND_SZ value with a
+// variable is refused, since the variables would be the user's.
+std::wstring RegisteredProgram(const std::wstring& file) {
+    DWORD type = REG_NONE;
+    std::wstring path = MachineString(kAppPathsKey + file, nullptr, 0, &type).value_or(L"");
+    if (type == REG_EXPAND_SZ && path.find(L'%') != std::wstring::npos) return {};
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+    return IsAbsolutePath(path) ? path : std::wstring();
 }
 
-// The folders a program of the system may come from, in the order searched:
-// the system directory, the Windows directory, then the entries of PATH
-// (quotes removed). Empty and relative entries are left out, and so are the
-// program's own folder and the current folder, wherever they appear: a
-// download folder holds what anyone put there.
-std::vector<std::wstring> SystemProgramFolders() {
-    std::vector<std::wstring> candidates;
-    wchar_t folder[MAX_PATH] = {};
-    UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) candidates.emplace_back(folder, length);
-    length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) candidates.emplace_back(folder, length);
-    const std::wstring path = EnvironmentPath();
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find(L';', start);
-        if (end == std::wstring::npos) end = path.size();
-        std::wstring entry = path.substr(start, end - start);
-        entry.erase(std::remove(entry.begin(), entry.end(), L'"'), entry.end());
-        candidates.push_back(entry);
-        start = end + 1;
-    }
-    const std::wstring own = ProgramFolder();
-    const std::wstring current = CurrentFolder();
+// The Program Files folders that the machine names, this program's own
+// first (the 32-bit one for the 32-bit build on a 64-bit Windows), each
+// once. Windows without a 64-bit registry ignores KEY_WOW64_64KEY.
+std::vector<std::wstring> ProgramFilesFolders() {
+    const struct {
+        const wchar_t* name;
+        REGSAM view;
+    } places[] = {{L"ProgramFilesDir", 0},
+                  {L"ProgramFilesDir", KEY_WOW64_64KEY},
+                  {L"ProgramFilesDir (x86)", KEY_WOW64_64KEY}};
     std::vector<std::wstring> folders;
-    for (const std::wstring& candidate : candidates) {
-        if (!IsAbsoluteFolder(candidate)) continue;
-        if (SameFolder(candidate, own) || (!current.empty() && SameFolder(candidate, current))) continue;
-        folders.push_back(candidate);
+    for (const auto& place : places) {
+        DWORD type = REG_NONE;
+        std::wstring folder = MachineString(kWindowsKey, place.name, place.view, &type).value_or(L"");
+        while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+        if (type != REG_SZ || !IsAbsolutePath(folder)) continue;
+        const bool known = std::any_of(folders.begin(), folders.end(), [&](const std::wstring& other) {
+            return ::lstrcmpiW(other.c_str(), folder.c_str()) == 0;
+        });
+        if (!known) folders.push_back(folder);
     }
     return folders;
 }
@@ -104,27 +83,34 @@ std::wstring Widened(const std::string& ansi) {
 
 }  // namespace
 
-std::wstring FindSystemProgram(const std::wstring& name) {
-    // A bare name only: a path would be searched relative to the current folder.
+std::wstring FindBrowserProgram(const std::wstring& name) {
+    // A bare file name only: anything else would be a path of its own.
     if (name.empty() || name.find_first_of(L"\\/:\"") != std::wstring::npos) return {};
-    std::wstring list;
-    for (const std::wstring& folder : SystemProgramFolders()) list += (list.empty() ? L"" : L";") + folder;
-    if (list.empty()) return {};
-    std::wstring found(kLongPath, L'\0');
-    const DWORD length = ::SearchPathW(list.c_str(), name.c_str(), L".EXE", kLongPath, found.data(), nullptr);
-    return length > 0 && length < kLongPath ? found.substr(0, length) : std::wstring();
+    const std::wstring file = name.find(L'.') == std::wstring::npos ? name + L".EXE" : name;
+    if (const std::wstring registered = RegisteredProgram(file); !registered.empty() && IsFile(registered))
+        return registered;
+    for (const std::wstring& folder : ProgramFilesFolders()) {
+        const std::wstring path = folder + L"\\" + BrowserFolder + L"\\" + file;
+        if (IsFile(path)) return path;
+    }
+    return {};
 }
 
 bool StartBrowserProgram(const std::string& service, const std::string& topic) {
-    const std::wstring program = FindSystemProgram(Widened(service));
+    const std::wstring program = FindBrowserProgram(Widened(service));
     if (program.empty()) return false;
     std::wstring commandLine = L"\"" + program + L"\" " + Widened(topic);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWMINNOACTIVE;
+    // CreateProcessW gives it its own folder as the current one: the one it
+    // would inherit (a download folder) is where older Windows look for its
+    // libraries early.
+    std::wstring folder = program.substr(0, program.find_last_of(L"\\/"));
+    if (folder.size() == 2) folder += L'\\';  // "C:" alone would be drive C's current folder
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                           &startup, &started))
         return false;
     const KernelHandle process(started.hProcess);

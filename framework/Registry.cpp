@@ -46,16 +46,18 @@ std::optional<std::string> QueryStringValue(HKEY key, const char* name, DWORD* t
     return UpToNul(large.data(), std::min<size_t>(size, large.size()));
 }
 
-std::optional<std::u16string> QueryWideStringValue(HKEY key, const wchar_t* name) {
+std::optional<std::u16string> QueryWideStringValue(HKEY key, const wchar_t* name, DWORD* typeOut) {
     BYTE small[1024];
     DWORD type = 0;
     DWORD size = sizeof small;
     LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, small, &size);
+    if (typeOut) *typeOut = type;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     if (rc == ERROR_SUCCESS) return UpToWideNul(small, size);
     if (rc != ERROR_MORE_DATA) return std::nullopt;
     std::vector<BYTE> large(size);
     rc = ::RegQueryValueExW(key, name, nullptr, &type, large.data(), &size);
+    if (typeOut) *typeOut = type;
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
     return UpToWideNul(large.data(), std::min<size_t>(size, large.size()));
 }

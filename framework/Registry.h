@@ -16,7 +16,7 @@ namespace sw {
 std::optional<std::string> QueryStringValue(HKEY key, const char* name, DWORD* type = nullptr);
 // The same in UTF-16, as the registry stores it: no conversion to the ANSI
 // code page, so no character is lost or replaced.
-std::optional<std::u16string> QueryWideStringValue(HKEY key, const wchar_t* name);
+std::optional<std::u16string> QueryWideStringValue(HKEY key, const wchar_t* name, DWORD* type = nullptr);
 // A value of any type as the system holds it (strings in UTF-16): its type
 // and its data bytes; nothing when it is missing or can't be read. At most
 // two queries (one for data that fits a small buffer).

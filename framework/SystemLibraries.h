@@ -50,11 +50,12 @@ inline constexpr const char* LateImportedLibraries[] = {"user32.dll",   "gdi32.d
                                                         "winmm.dll",    "wininet.dll"};
 
 // Libraries that system libraries load only when first used (wininet's
-// network queries). Wine resolves such late loads of its own libraries the
-// ordinary way, program folder first, whatever the process asked for; so the
-// program loads them from the system directory at its start, and the later
-// loads by name find them there.
-inline constexpr const char* LibrariesLoadedOnFirstUse[] = {"iphlpapi.dll", "dnsapi.dll", "nsi.dll"};
+// network queries, the theme library's drawing when a window is first
+// painted). Wine resolves such late loads of its own libraries the ordinary
+// way, program folder first, whatever the process asked for; so the program
+// loads them from the system directory at its start, and the later loads by
+// name find them there.
+inline constexpr const char* LibrariesLoadedOnFirstUse[] = {"iphlpapi.dll", "dnsapi.dll", "nsi.dll", "msimg32.dll"};
 
 // Libraries that the program's libraries load by name (comctl32 the theme
 // library, user32 the input method library). Where the search can't be

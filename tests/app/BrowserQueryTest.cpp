@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/BrowserQuery.h"
@@ -114,29 +115,30 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 }  // namespace
 
 // A user name that the ANSI code page lacks (a Cyrillic one on a German
-// Windows) is an everyday folder: the browser's program in such a folder of
-// PATH is found and started there, its path and command line whole.
+// Windows) is an everyday folder: the browser's program that the machine
+// registers in such a folder is found and started there, its path, folder
+// and command line whole.
 TEST_F(BrowserQuery, TheFallbackFindsAndStartsTheBrowserInAFolderOutsideTheCodePage) {
-    const std::wstring folder = Widened(ProgramDir()) + L"\\\x041F\x0440\x043E\x0432\x0435\x0440\x043A\x0430";
-    const std::wstring program = folder + L"\\CyrBrowser.EXE";
+    const std::wstring folder = Widened(CaseFolderPath("fallback")) + L"-\x041F\x0440\x043E\x0432\x0435\x0440\x043A\x0430";
+    const std::string name = "CyrBrowser-" + BuildName();
+    const std::wstring program = folder + L"\\" + Widened(name) + L".EXE";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring fake = Widened(ProgramDir()) + L"\\FakeBrowser.exe";
     ASSERT_TRUE(::CopyFileW(fake.c_str(), program.c_str(), FALSE));
-    wchar_t oldPath[32768] = {};
-    const DWORD oldLength = ::GetEnvironmentVariableW(L"PATH", oldPath, 32768);
-    ::SetEnvironmentVariableW(L"PATH", (folder + L";" + oldPath).c_str());
-    const std::string starts = ProgramDir() + "\\fakebrowser-starts.txt";
+    const std::string starts = CaseFolderPath("fallback-starts") + ".txt";
     RemoveFile(starts);
     ScopedEnvironment record("FAKEBROWSER_STARTS", starts);
-
-    const std::wstring found = guard::FindSystemProgram(L"CyrBrowser");
-    EXPECT_EQ(::lstrcmpiW(found.c_str(), program.c_str()), 0) << Utf8(found);
-    EXPECT_EQ(AskBrowser("CyrBrowser"), "");
-    EXPECT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }));
+    {
+        ScopedAppPath registration(HKEY_LOCAL_MACHINE, Widened(name + ".EXE"), program);
+        const std::wstring found = guard::FindBrowserProgram(Widened(name));
+        EXPECT_EQ(::lstrcmpiW(found.c_str(), program.c_str()), 0) << Utf8(found);
+        EXPECT_EQ(AskBrowser(name), "");
+        EXPECT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }));
+    }
     const std::vector<RecordedStart> recorded = RecordedStarts(starts);
-    ::SetEnvironmentVariableW(L"PATH", oldLength ? oldPath : nullptr);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].program, Utf8(program));
+    EXPECT_EQ(recorded[0].folder, Utf8(folder));
     EXPECT_EQ(recorded[0].commandLine, "\"" + Utf8(program) + "\" WWW_GetWindowInfo");
     RemoveFile(starts);
     ::Sleep(300);  // the fake's start has ended before its file goes
@@ -182,85 +184,113 @@ TEST_F(BrowserQuery, TheAnswerComesAsAMessageAndAnAbandonedQueryReachesNobody) {
     EXPECT_EQ(AskBrowserOnce(query, "FAKEIE"), std::optional<std::string>("da"));
 }
 
-// The fallback command's program where the system's own search finds it: a
-// folder of PATH here. It runs once, minimised without activation, as
+// The fallback command's program where the machine registers it: once,
+// minimised without activation, in its own folder, as
 // "<its full path>" WWW_GetWindowInfo.
 TEST_F(BrowserQuery, WithoutServerTheFallbackCommandRunsOnceMinimisedWithoutActivation) {
-    ScopedFolder onPath(ProgramDir() + "\\on-path");
-    ASSERT_TRUE(PlantFakeBrowser(onPath / "PathBrowser.exe"));
-    ScopedEnvironment path("PATH", onPath.Path() + ";" + EnvironmentValue("PATH").value_or(""));
-    const std::string starts = ProgramDir() + "\\fakebrowser-starts.txt";
+    ScopedFolder registered(CaseFolderPath("fallback-registered"));
+    const std::string name = "RegBrowser-" + BuildName();
+    const std::string program = registered / (name + ".exe");
+    ASSERT_TRUE(PlantFakeBrowser(program));
+    const std::string starts = CaseFolderPath("fallback-starts") + ".txt";
     RemoveFile(starts);
     ScopedEnvironment record("FAKEBROWSER_STARTS", starts);
-
-    EXPECT_EQ(AskBrowser("PathBrowser"), "");
-    ASSERT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }));
-    ::Sleep(300);
+    {
+        ScopedAppPath registration(HKEY_LOCAL_MACHINE, Widened(name + ".EXE"), Widened(program));
+        EXPECT_EQ(AskBrowser(name), "");
+        ASSERT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }));
+        ::Sleep(300);
+    }
     const std::vector<RecordedStart> recorded = RecordedStarts(starts);
     ASSERT_EQ(recorded.size(), 1u) << "the command runs exactly once";
-    EXPECT_TRUE(SamePath(recorded[0].program, onPath / "PathBrowser.exe")) << recorded[0].program;
+    EXPECT_TRUE(SamePath(recorded[0].program, program)) << recorded[0].program;
     EXPECT_EQ(recorded[0].show, std::to_string(SW_SHOWMINNOACTIVE)) << "minimised, not activated";
-    EXPECT_TRUE(SamePath(recorded[0].commandLine, "\"" + onPath / "PathBrowser.exe" + "\" WWW_GetWindowInfo"))
-        << recorded[0].commandLine;
+    EXPECT_TRUE(SamePath(recorded[0].folder, registered.Path())) << recorded[0].folder;
+    EXPECT_TRUE(SamePath(recorded[0].commandLine, "\"" + program + "\" WWW_GetWindowInfo")) << recorded[0].commandLine;
     RemoveFile(starts);
 
     // A command that can't be started gives an empty result as well.
     EXPECT_EQ(AskBrowser("NoSuchBrowserAnywhere"), "");
 }
 
-// A program of the command's name beside this program or in the current
-// folder (a download folder) is never what the command runs: only the
-// system's own search path counts, and only absolute folders of it.
-TEST_F(BrowserQuery, TheFallbackCommandNeverRunsAProgramFromThisProgramsFolderOrTheCurrentFolder) {
-    ScopedFolder legit(ProgramDir() + "\\legit");
-    ScopedFolder current(ProgramDir() + "\\downloads");
-    ScopedFolder relative(current / "sub");
-    ASSERT_TRUE(PlantFakeBrowser(legit / "Planted.exe"));
-    const std::string beside = ProgramDir() + "\\Planted.exe";
-    ASSERT_TRUE(PlantFakeBrowser(beside));
-    ASSERT_TRUE(PlantFakeBrowser(current / "Planted.exe"));
-    ASSERT_TRUE(PlantFakeBrowser(relative / "Planted.exe"));
+// The browser's program comes from the machine's App Paths registration (a
+// full path, quoted or not, to a file that is there; no variable, which the
+// user's environment would fill) or else from Internet Explorer's folder in
+// the Program Files folders that the machine names. Never from what the
+// user's programs can write: this program's folder, the current folder, a
+// folder of PATH, the user's own App Paths or a ProgramFiles variable.
+TEST_F(BrowserQuery, TheFallbackTakesTheBrowserOnlyFromTheMachinesRegistrationOrProgramFiles) {
+    const std::string name = "Planted-" + BuildName();
+    const std::string file = name + ".EXE";
+    ScopedFolder registered(CaseFolderPath("fallback-registered"));
+    ScopedFolder current(CaseFolderPath("fallback-downloads"));
+    ScopedFolder onPath(CaseFolderPath("fallback-path"));
+    ScopedFolder usersOwn(CaseFolderPath("fallback-users-own"));
+    ScopedFolder usersProgramFiles(CaseFolderPath("fallback-users-program-files"));
+    ScopedFolder usersBrowserFolder(BrowserFolderIn(usersProgramFiles.Path()));
+    const std::string beside = ProgramDir() + "\\" + file;
+    for (const std::string& planted : {registered / file, beside, current / file, onPath / file, usersOwn / file,
+                                       usersBrowserFolder / file})
+        ASSERT_TRUE(PlantFakeBrowser(planted)) << planted;
+    const std::string ownProgramFiles = OwnProgramFiles(), otherProgramFiles = OtherProgramFiles();
     ScopedCurrentFolder inDownloads(current.Path());
-    const std::string starts = ProgramDir() + "\\fakebrowser-starts.txt";
+    ScopedEnvironment path("PATH", onPath.Path() + ";" + EnvironmentValue("PATH").value_or(""));
+    ScopedEnvironment programFiles("ProgramFiles", usersProgramFiles.Path());
+    ScopedEnvironment home("SW_BROWSER_HOME", registered.Path());
+    ScopedAppPath usersRegistration(HKEY_CURRENT_USER, Widened(file), Widened(usersOwn / file));
+    const std::string starts = CaseFolderPath("fallback-starts") + ".txt";
     ScopedEnvironment record("FAKEBROWSER_STARTS", starts);
 
+    enum Found { kNone, kRegistered, kOwnProgramFiles, kOtherProgramFiles };
     const struct {
         const char* name;
-        std::string path;
-        bool found;  // then it is the one in `legit`
+        std::optional<std::string> registration;  // the machine's, REG_SZ
+        DWORD type;
+        bool installedOwn, installedOther;
+        Found found;
     } cases[] = {
-        {"found on PATH", legit.Path(), true},
-        {"quoted entry", "\"" + legit.Path() + "\"", true},
-        {"this program's folder first", ProgramDir() + ";" + legit.Path(), true},
-        {"the current folder first", current.Path() + "\\;" + legit.Path(), true},
-        {"'.' and a relative entry first", ".;sub;;" + legit.Path(), true},
-        {"only this program's folder", ProgramDir(), false},
-        {"only the current folder", current.Path(), false},
-        {"only '.' and relative entries", ".;sub;.\\sub", false},
-        {"nothing", "", false},
+        {"registered", registered / file, REG_SZ, false, false, kRegistered},
+        {"registered, quoted", "\"" + registered / file + "\"", REG_SZ, false, false, kRegistered},
+        {"registered without variables as REG_EXPAND_SZ", registered / file, REG_EXPAND_SZ, false, false, kRegistered},
+        {"registered and in Program Files: the registration counts", registered / file, REG_SZ, true, false,
+         kRegistered},
+        {"registered with a variable: Program Files", "%SW_BROWSER_HOME%\\" + file, REG_EXPAND_SZ, true, false,
+         kOwnProgramFiles},
+        {"a registered file that is not there: Program Files", registered / "GONE.EXE", REG_SZ, true, false,
+         kOwnProgramFiles},
+        {"a registered name without a folder: Program Files", file, REG_SZ, true, false, kOwnProgramFiles},
+        {"in both Program Files folders: this build's own first", std::nullopt, REG_SZ, true, true, kOwnProgramFiles},
+        {"only in the other Program Files folder", std::nullopt, REG_SZ, false, true, kOtherProgramFiles},
+        {"only where the user's programs write", std::nullopt, REG_SZ, false, false, kNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnvironment path("PATH", c.path);
-        const std::string program = Narrow(guard::FindSystemProgram(L"Planted"));
-        if (!c.found) {
+        std::optional<ScopedAppPath> registration;
+        if (c.registration) registration.emplace(HKEY_LOCAL_MACHINE, Widened(file), Widened(*c.registration), c.type);
+        std::optional<ScopedInstalledBrowser> own, other;
+        if (c.installedOwn) own.emplace(ownProgramFiles, file);
+        if (c.installedOther) other.emplace(otherProgramFiles, file);
+        const std::string program = Narrow(guard::FindBrowserProgram(Widened(name)));
+        if (c.found == kNone) {
             EXPECT_EQ(program, "");
             continue;
         }
-        EXPECT_TRUE(SamePath(program, legit / "Planted.EXE")) << program;
-        // And the command starts that one, not the one beside this program
-        // or in the current folder.
+        const std::string expected = c.found == kRegistered        ? registered / file
+                                     : c.found == kOwnProgramFiles ? own->Path()
+                                                                   : other->Path();
+        EXPECT_TRUE(SamePath(program, expected)) << program;
+        // And the command starts that one.
         RemoveFile(starts);
-        EXPECT_EQ(AskBrowser("Planted"), "");
+        EXPECT_EQ(AskBrowser(name), "");
         ASSERT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }));
-        EXPECT_TRUE(SamePath(RecordedStarts(starts)[0].program, legit / "Planted.exe")) << RecordedStarts(starts)[0].program;
+        EXPECT_TRUE(SamePath(RecordedStarts(starts)[0].program, expected)) << RecordedStarts(starts)[0].program;
     }
     // A name with a path is refused: it would be taken relative to the
     // current folder.
-    ScopedEnvironment path("PATH", legit.Path());
-    for (const wchar_t* name : {L"sub\\Planted", L".\\Planted", L"C:Planted", L"\"Planted\""}) {
-        SCOPED_TRACE(Narrow(name));
-        EXPECT_EQ(guard::FindSystemProgram(name), L"");
+    ScopedAppPath registration(HKEY_LOCAL_MACHINE, Widened(file), Widened(registered / file));
+    for (const std::string& withPath : {"sub\\" + name, ".\\" + name, "C:" + name, "\"" + name + "\""}) {
+        SCOPED_TRACE(withPath);
+        EXPECT_EQ(guard::FindBrowserProgram(Widened(withPath)), L"");
     }
     RemoveFile(starts);
     ::Sleep(300);  // the fake's last start has ended before its file goes

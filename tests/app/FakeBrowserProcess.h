@@ -15,7 +15,11 @@ namespace sw::test {
 class FakeBrowserProcess {
 public:
     FakeBrowserProcess(const std::string& service, const std::string& reply, const std::string& options = "") {
-        replyFile_ = ProgramDir() + "\\reply-" + service + ".bin";
+        // A reply file of each fake's own: the one of the fake before may
+        // still be ending.
+        static int fakes = 0;
+        replyFile_ = ProgramDir() + "\\reply-" + service + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(++fakes) + ".bin";
         WriteFileBytes(replyFile_, reply);
         process_ = ChildProcess(ProgramDir() + "\\FakeBrowser.exe --service " + service + " --reply \"" + replyFile_ +
                                 "\" " + options);

@@ -5,6 +5,10 @@
 // runs. None of them may run, and the program guards as usual.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <cwchar>
 
 #include <algorithm>
@@ -27,6 +31,44 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A case's name made fit for a file name: "--older --late" gives "older-late".
+std::string FileNamePart(const std::string& text) {
+    std::string part;
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c))) part += c;
+        else if (!part.empty() && part.back() != '-') part += '-';
+    }
+    while (!part.empty() && part.back() == '-') part.pop_back();
+    return part;
+}
+
+// A library that a process holds: its name and the file it came from.
+struct LoadedModule {
+    std::string name;
+    std::string path;
+};
+
+std::vector<LoadedModule> LoadedModules(DWORD process) {
+    std::vector<LoadedModule> modules;
+    // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, as a file's open does.
+    const sw::FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process));
+    if (!snapshot) {
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << "CreateToolhelp32Snapshot failed, GetLastError " << error;
+        return modules;
+    }
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Module32First(snapshot.Get(), &entry); more; more = ::Module32Next(snapshot.Get(), &entry))
+        modules.push_back({entry.szModule, entry.szExePath});
+    return modules;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 class Planted : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,23 +84,28 @@ protected:
     }
 
     // A copy of the program (or of another build of it) in a folder of its
-    // own, as Startwacht.exe.
-    static StartwachtCopy CopyInto(const ScopedFolder& folder, const char* program = "Startwacht.exe") {
-        EXPECT_TRUE(::CopyFileA((ProgramDir() + "\\" + program).c_str(), (folder / "Startwacht.exe").c_str(), FALSE));
-        return {folder / "Startwacht.exe", folder.Path(), {}};
+    // own, under the file name `name`.
+    static StartwachtCopy CopyInto(const ScopedFolder& folder, const std::string& name,
+                                   const char* program = "Startwacht.exe") {
+        EXPECT_TRUE(::CopyFileA((ProgramDir() + "\\" + program).c_str(), (folder / name).c_str(), FALSE));
+        return {folder / name, folder.Path(), {}};
     }
 
     // The program starts, restores a foreign write, logs the attempt (which
-    // asks whether the machine is online and runs the fallback command, as
-    // no browser answers) and ends when its window is closed.
+    // asks whether the machine is online and runs the browser's start, as
+    // no browser answers), and opens and draws its window (the theme's
+    // drawing loads a library of its own only then).
     static void GuardsAsUsual(Startwacht& program, const std::string& foreign) {
-        ASSERT_TRUE(program.Started());
         ASSERT_TRUE(program.WaitUntilStarted());
         ForeignWrite(foreign);
         EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << StartPage();
         EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(LogPath()).value_or("").find(foreign) != std::string::npos; },
                             30s))
             << "the attempt was not logged";
+        ASSERT_TRUE(program.Open()) << "the window did not open";
+        // RedrawWindow with RDW_UPDATENOW has the program paint it at once.
+        ::RedrawWindow(program.Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Send(program.Form(), WM_NULL);
     }
     static void Ends(Startwacht& program) {
         Send(program.Form(), WM_CLOSE);
@@ -67,23 +114,25 @@ protected:
 
     // Each library that the program, or a system library it loads, would
     // take from the program's folder when the loader searches there first,
-    // planted in turn beside a copy of `build`.
-    static void NoPlantedLibraryRuns(const char* build) {
-        const char* libraries[] = {"version", "winmm", "wininet", "comctl32", "uxtheme", "imm32",
-                                   "mpr",     "shlwapi", "msacm32", "ole32",   "ws2_32",  "rpcrt4",
-                                   "nsi",     "iphlpapi", "dnsapi", "sechost", "combase", "shcore"};
-        for (const char* library : libraries) {
+    // planted in turn beside a copy of `build` (a case of its own: folder,
+    // program file name and override).
+    static void NoPlantedLibraryRuns(const char* build, const std::string& variant) {
+        const std::vector<std::string> libraries = PlantedLibraries();
+        ASSERT_FALSE(libraries.empty()) << "no marker libraries in " << ProgramDir() << "\\markers";
+        for (const std::string& library : libraries) {
             SCOPED_TRACE(library);
-            ScopedFolder folder(ProgramDir() + "\\planted-" + library);
-            StartwachtCopy copy = CopyInto(folder, build);
-            const std::string planted = folder / (std::string(library) + ".dll");
+            const std::string name = variant + "-" + library;
+            ScopedFolder folder(CaseFolderPath("planted-" + name));
+            const std::string exe = ProgramName("Startwacht", name);
+            StartwachtCopy copy = CopyInto(folder, exe, build);
+            const std::string planted = folder / (library + ".dll");
             ASSERT_TRUE(
                 ::CopyFileA((ProgramDir() + "\\markers\\" + library + ".dll").c_str(), planted.c_str(), FALSE));
             // Windows' search order for this library: the program's folder first.
-            ScopedWineNativeFirst nativeFirst("Startwacht.exe", library);
+            ScopedWineNativeFirst nativeFirst(exe, {library});
             {
                 Startwacht program(copy);
-                GuardsAsUsual(program, std::string("about:fremd-") + library);
+                GuardsAsUsual(program, "about:fremd-" + library);
                 EXPECT_FALSE(ReadFileBytes(planted + ".ran")) << "the planted library ran";
                 Ends(program);
             }
@@ -94,49 +143,95 @@ protected:
     }
 };
 
-TEST_F(Planted, ALibraryBesideTheProgramNeverRuns) { NoPlantedLibraryRuns("Startwacht.exe"); }
+TEST_F(Planted, ALibraryBesideTheProgramNeverRuns) { NoPlantedLibraryRuns("Startwacht.exe", "restricted"); }
 
 // The same on a Windows without SetDefaultDllDirectories (XP; Vista and 7
 // without their update), which the program's build for the tests plays.
 TEST_F(Planted, ALibraryBesideTheProgramNeverRunsWhereTheSearchCantBeRestricted) {
-    NoPlantedLibraryRuns("StartwachtOnOlderWindows.exe");
+    NoPlantedLibraryRuns("StartwachtOnOlderWindows.exe", "older");
 }
 
-// The fallback command's "IEXPLORE" is what the system's search path finds
-// (here a folder of PATH), never an IEXPLORE.EXE beside the program or in the
-// current folder. It starts as before: minimised, not activated, once.
-TEST_F(Planted, AnIexploreBesideTheProgramOrInTheCurrentFolderNeverRuns) {
-    ScopedFolder system(ProgramDir() + "\\system-browser");
-    ASSERT_TRUE(PlantFakeBrowser(system / "IEXPLORE.EXE"));
+// The libraries planted above are all that the program's process holds once
+// it has guarded as usual and drawn its window, but those that the loader
+// maps before the program's first step and Wine's display driver: a library
+// that the program, or the system's code for it, loads only later (the
+// theme's drawing library, say) is planted too. Every one of them came from
+// the system directory.
+TEST_F(Planted, EveryLibraryOfTheProgramsProcessIsOneThatTheTestsPlant) {
+    // Mapped with the program's own two imports before its first step runs
+    // (Wine's msvcrt imports ucrtbase), and Wine's display driver, which
+    // Windows lacks.
+    const std::vector<std::string> beforeTheProgram = {"ntdll",  "kernel32", "kernelbase",
+                                                       "msvcrt", "ucrtbase", "winex11.drv"};
+    const std::vector<std::string> planted = PlantedLibraries();
+    ScopedFolder folder(CaseFolderPath("planted-modules"));
+    StartwachtCopy copy = CopyInto(folder, ProgramName("Startwacht", "modules"));
+    std::vector<LoadedModule> modules;
+    {
+        Startwacht program(copy);
+        GuardsAsUsual(program, "about:fremd-modules");
+        modules = LoadedModules(program.Id());
+        Ends(program);
+    }
+    ASSERT_FALSE(modules.empty());
+    std::vector<std::string> notPlanted;
+    for (const LoadedModule& module : modules) {
+        if (SamePath(module.path, copy.exe)) continue;
+        EXPECT_TRUE(SamePath(FolderOf(module.path), SystemDir())) << module.path;
+        std::string name = Lower(module.name);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".dll") name.resize(name.size() - 4);
+        if (std::find(beforeTheProgram.begin(), beforeTheProgram.end(), name) != beforeTheProgram.end()) continue;
+        if (!std::binary_search(planted.begin(), planted.end(), name)) notPlanted.push_back(name);
+    }
+    EXPECT_EQ(notPlanted, std::vector<std::string>{})
+        << "loaded, but never planted: add them to SW_PLANTED_LIBRARIES (tests/fakes/CMakeLists.txt)";
+}
+
+// The browser's start runs the IEXPLORE.EXE that the machine registers (its
+// App Paths), else the one in Internet Explorer's folder under Program
+// Files: never one that the user's programs could put anywhere, beside the
+// program, in the current folder, in a folder of PATH or in the user's own
+// App Paths. It starts once, minimised and not activated, in its own folder.
+TEST_F(Planted, TheBrowsersStartRunsOnlyTheIexploreThatTheMachineKeeps) {
+    ScopedFolder folder(CaseFolderPath("planted-iexplore"));
+    ScopedFolder current(CaseFolderPath("planted-current"));
+    ScopedFolder onPath(CaseFolderPath("planted-path"));
+    ScopedFolder usersOwn(CaseFolderPath("planted-users-own"));
+    ScopedFolder registered(CaseFolderPath("planted-registered"));
+    for (const ScopedFolder* planted : {&folder, &current, &onPath, &usersOwn, &registered})
+        ASSERT_TRUE(PlantFakeBrowser(*planted / "IEXPLORE.EXE"));
+    ScopedAppPath usersRegistration(HKEY_CURRENT_USER, L"IEXPLORE.EXE", Widened(usersOwn / "IEXPLORE.EXE"));
+    StartwachtCopy copy = CopyInto(folder, ProgramName("Startwacht", "iexplore"));
+    copy.directory = current.Path();
+    const std::string starts = folder / "starts.txt";
+    copy.environment = {{"FAKEBROWSER_STARTS", starts},
+                        {"PATH", onPath.Path() + ";" + EnvironmentValue("PATH").value_or("")}};
     const struct {
         const char* name;
-        bool beside;
-    } cases[] = {{"beside the program", true}, {"in the current folder", false}};
+        bool registeredThere;  // else the machine's registration names a file that is not there
+    } cases[] = {{"registered for the machine", true}, {"in Program Files", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedFolder folder(ProgramDir() + "\\planted-iexplore");
-        ScopedFolder current(ProgramDir() + "\\planted-current");
-        StartwachtCopy copy = CopyInto(folder);
-        copy.directory = current.Path();
-        const std::string planted = (c.beside ? folder : current) / "IEXPLORE.EXE";
-        ASSERT_TRUE(PlantFakeBrowser(planted));
-        const std::string starts = ProgramDir() + "\\planted-starts.txt";
+        ScopedAppPath machinesRegistration(
+            HKEY_LOCAL_MACHINE, L"IEXPLORE.EXE",
+            Widened(registered / (c.registeredThere ? "IEXPLORE.EXE" : "GONE.EXE")));
+        ScopedInstalledBrowser installed(OwnProgramFiles(), "IEXPLORE.EXE");
+        ASSERT_TRUE(installed.Installed()) << installed.Path();
+        const std::string expected = c.registeredThere ? registered / "IEXPLORE.EXE" : installed.Path();
         RemoveFile(starts);
-        copy.environment = {{"FAKEBROWSER_STARTS", starts},
-                            {"PATH", system.Path() + ";" + EnvironmentValue("PATH").value_or("")}};
         {
             Startwacht program(copy);
-            GuardsAsUsual(program, "about:fremd-iexplore");
+            GuardsAsUsual(program, std::string("about:fremd-iexplore-") + (c.registeredThere ? "1" : "2"));
             ASSERT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }, 30s)) << "nothing started";
             const std::vector<RecordedStart> recorded = RecordedStarts(starts);
             ASSERT_EQ(recorded.size(), 1u);
-            EXPECT_TRUE(SamePath(recorded[0].program, system / "IEXPLORE.EXE")) << "started: " << recorded[0].program;
+            EXPECT_TRUE(SamePath(recorded[0].program, expected)) << "started: " << recorded[0].program;
             EXPECT_EQ(recorded[0].show, std::to_string(SW_SHOWMINNOACTIVE)) << "minimised, not activated";
-            EXPECT_TRUE(SamePath(recorded[0].commandLine, "\"" + system / "IEXPLORE.EXE" + "\" WWW_GetWindowInfo"))
+            EXPECT_TRUE(SamePath(recorded[0].folder, FolderOf(expected))) << "in " << recorded[0].folder;
+            EXPECT_TRUE(SamePath(recorded[0].commandLine, "\"" + expected + "\" WWW_GetWindowInfo"))
                 << recorded[0].commandLine;
             Ends(program);
         }
-        RemoveFile(starts);
         ClearStartwachtFiles();
         WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n");
     }
@@ -144,51 +239,52 @@ TEST_F(Planted, AnIexploreBesideTheProgramOrInTheCurrentFolderNeverRuns) {
 
 namespace {
 
-// This process's environment as a wide block, with PATH and the fake
-// browser's record file set.
-std::wstring WideEnvironment(const std::wstring& path, const std::wstring& starts) {
+// This process's environment as a wide block, with the fake browser's
+// record file set.
+std::wstring WideEnvironment(const std::wstring& starts) {
     std::wstring block;
     if (wchar_t* strings = ::GetEnvironmentStringsW()) {
         for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1) {
             const std::wstring text = entry;
-            if (_wcsnicmp(text.c_str(), L"PATH=", 5) != 0 && _wcsnicmp(text.c_str(), L"FAKEBROWSER_STARTS=", 19) != 0)
-                block += text + L'\0';
+            if (_wcsnicmp(text.c_str(), L"FAKEBROWSER_STARTS=", 19) != 0) block += text + L'\0';
         }
         ::FreeEnvironmentStringsW(strings);
     }
-    return block + L"PATH=" + path + L'\0' + L"FAKEBROWSER_STARTS=" + starts + L'\0' + L'\0';
+    return block + L"FAKEBROWSER_STARTS=" + starts + L'\0' + L'\0';
 }
 
 }  // namespace
 
 // Installed for a user whose name the ANSI code page lacks (a Cyrillic one
 // on a German Windows), the program runs from a folder under that name and
-// guards as usual; the browser's program that the system's search path
-// finds in such a folder is what the fallback starts, its path whole.
-TEST_F(Planted, FromAFolderOutsideTheCodePageTheProgramGuardsAndStartsTheBrowserFoundThere) {
-    const std::wstring home = Widened(ProgramDir()) + L"\\\x0418\x0432\x0430\x043D";
+// guards as usual; the browser's program that the machine registers in such
+// a folder is what the browser's start runs, its path whole.
+TEST_F(Planted, FromAFolderOutsideTheCodePageTheProgramGuardsAndStartsTheBrowserRegisteredThere) {
+    const std::wstring home =
+        Widened(CaseFolderPath("planted")) + L"-\x0418\x0432\x0430\x043D";
     const std::wstring programs = home + L"\\Programs";
     const std::wstring browsers = home + L"\\\x0411\x0440\x0430\x0443\x0437\x0435\x0440";
     for (const std::wstring& folder : {home, programs, browsers}) ::CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring exe = programs + L"\\Startwacht.exe";
+    const std::wstring exe = programs + L"\\" + Widened(ProgramName("Startwacht", "cyrillic"));
     const std::wstring browser = browsers + L"\\IEXPLORE.EXE";
     ASSERT_TRUE(::CopyFileW(Widened(ProgramDir() + "\\Startwacht.exe").c_str(), exe.c_str(), FALSE));
     ASSERT_TRUE(::CopyFileW(Widened(ProgramDir() + "\\FakeBrowser.exe").c_str(), browser.c_str(), FALSE));
-    const std::string starts = ProgramDir() + "\\planted-starts.txt";
+    const std::string starts = CaseFolderPath("planted-starts") + ".txt";
     RemoveFile(starts);
     {
-        Startwacht program(exe, programs,
-                           WideEnvironment(browsers + L";" + Widened(EnvironmentValue("PATH").value_or("")),
-                                           Widened(starts)));
+        ScopedAppPath machinesRegistration(HKEY_LOCAL_MACHINE, L"IEXPLORE.EXE", browser);
+        Startwacht program(exe, programs, WideEnvironment(Widened(starts)));
         GuardsAsUsual(program, "about:fremd-kyrillisch");
         ASSERT_TRUE(WaitFor([&] { return !RecordedStarts(starts).empty(); }, 30s)) << "nothing started";
         const std::vector<RecordedStart> recorded = RecordedStarts(starts);
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].program, Utf8(browser));
+        EXPECT_EQ(recorded[0].folder, Utf8(browsers));
         EXPECT_EQ(recorded[0].commandLine, "\"" + Utf8(browser) + "\" WWW_GetWindowInfo");
         Ends(program);
     }
     RemoveFile(starts);
+    ::Sleep(300);  // the fake's start has ended before its file goes
     for (const std::wstring& file : {exe, browser}) ::DeleteFileW(file.c_str());
     for (const std::wstring& folder : {programs, browsers, home}) ::RemoveDirectoryW(folder.c_str());
 }
@@ -265,20 +361,25 @@ TEST(PlantedLibraryLoad, TheRestrictedSearchAndTheLateImportsEachTakeTheSystemsL
     } modes[] = {{"--restricted", false},        {"--late", false},         {"--plain", true},
                  {"--older --restricted", false}, {"--older --late", false}, {"--older --flags", true}};
     for (const auto& m : modes) {
-        for (const char* library : {"version", "comctl32", "winmm", "wininet"}) {
+        for (const std::string library : {"version", "comctl32", "winmm", "wininet"}) {
             SCOPED_TRACE(std::string(m.mode) + " " + library);
-            ScopedFolder folder(ProgramDir() + "\\planted-probe");
-            ASSERT_TRUE(::CopyFileA((ProgramDir() + "\\LibraryLoadProbe.exe").c_str(),
-                                    (folder / "LibraryLoadProbe.exe").c_str(), FALSE));
-            const std::string planted = folder / (std::string(library) + ".dll");
+            // A folder, a probe's file name and so an override of its own.
+            const std::string name = FileNamePart(m.mode) + "-" + library;
+            ScopedFolder folder(CaseFolderPath("planted-probe-" + name));
+            const std::string probe = ProgramName("LibraryLoadProbe", name);
+            ASSERT_TRUE(
+                ::CopyFileA((ProgramDir() + "\\LibraryLoadProbe.exe").c_str(), (folder / probe).c_str(), FALSE));
+            const std::string planted = folder / (library + ".dll");
             ASSERT_TRUE(::CopyFileA((ProgramDir() + "\\markers\\" + library + ".dll").c_str(), planted.c_str(), FALSE));
-            ScopedWineNativeFirst nativeFirst("LibraryLoadProbe.exe", library);
-            std::string line = "\"" + folder / "LibraryLoadProbe.exe" + "\" " + m.mode + " " + library + ".dll";
+            ScopedWineNativeFirst nativeFirst(probe, {library});
+            std::string line = "\"" + folder / probe + "\" " + m.mode + " " + library + ".dll";
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
             PROCESS_INFORMATION started{};
-            ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                         folder.Path().c_str(), &startup, &started));
+            const BOOL ok = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                             folder.Path().c_str(), &startup, &started);
+            const DWORD error = ::GetLastError();
+            ASSERT_TRUE(ok) << StartFailure("CreateProcessA", error, line);
             const sw::KernelHandle process(started.hProcess);
             const sw::KernelHandle thread(started.hThread);
             ASSERT_EQ(::WaitForSingleObject(process.Get(), 60000), WAIT_OBJECT_0);

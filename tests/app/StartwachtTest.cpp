@@ -84,7 +84,7 @@ TEST_F(StartwachtExe, AFirstStartProtectsTheCurrentStartPageAndReportsAnAttemptB
     FakeBrowserProcess browser("IEXPLORE", kBrowserReply);
     ASSERT_TRUE(browser.Ready());
     Startwacht program;
-    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Started()) << program.StartFailure();
     ASSERT_TRUE(program.WaitUntilStarted());
 
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));

@@ -51,7 +51,11 @@ bool Xdo(const std::string& arguments) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << StartFailure("CreateProcessA", error, line);
+        return false;
+    }
     // Wine gives none for a Linux program; whatever comes is let go at once.
     const sw::KernelHandle thread(pi.hThread), process(pi.hProcess);
     std::optional<std::string> status;

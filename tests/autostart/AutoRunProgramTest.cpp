@@ -24,13 +24,16 @@ constexpr char kCheckBox[] = "Startwacht automatisch mit Windows starten";
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A copy of the program in a folder of its own, gone with the object.
+// A copy of the program in a folder of its own, gone with the object. Both
+// builds' tests share the temporary folder: the folder's name ends with
+// this build and this test process, so that no other build or run uses it.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::u16string& folderName) {
         wchar_t temp[MAX_PATH + 1] = {};
         ::GetTempPathW(MAX_PATH, temp);
-        folder_ = temp + Wide(folderName);
+        folder_ = temp + Wide(folderName) + L" " + Widened(BuildName()) + L" " +
+                  std::to_wstring(::GetCurrentProcessId());
         path_ = folder_ + L"\\Startwacht.exe";
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         const std::string original = ProgramDir() + "\\Startwacht.exe";
@@ -58,8 +61,11 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            const DWORD error = ::GetLastError();
+            ADD_FAILURE() << StartFailure("CreateProcessW", error, Utf8(line));
             return nullptr;
+        }
         ::CloseHandle(pi.hThread);
         process_ = sw::KernelHandle(pi.hProcess);
         id_ = pi.dwProcessId;

@@ -261,7 +261,9 @@ TEST(AutoRunValue, APathWithBlanksIsQuoted) {
 TEST_F(AutoRunner, AProgramUnderAPathWithBlanksRegistersItselfQuoted) {
     char temp[MAX_PATH + 1] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "Start wacht Test";
+    // Of this build and run alone: both builds share the temporary folder.
+    const std::string folder =
+        std::string(temp) + "Start wacht Test " + BuildName() + " " + std::to_string(::GetCurrentProcessId());
     const std::string copy = folder + "\\Auto Run Helper.exe";
     ::CreateDirectoryA(folder.c_str(), nullptr);
     ASSERT_TRUE(::CopyFileA((ProgramDir() + "\\AutoRunHelper.exe").c_str(), copy.c_str(), FALSE));

@@ -10,7 +10,7 @@
 // Started by the guard's fallback command ("<program> WWW_GetWindowInfo") it
 // only appends a line to the file named by FAKEBROWSER_STARTS and exits, so a
 // test can count the starts and see how it was started (paths in UTF-8):
-//   started|<its own path>|<show mode, or "-" without one>|<its command line>
+//   started|<its own path>|<show mode, or "-" without one>|<its current folder>|<its command line>
 #include <windows.h>
 
 #include <ddeml.h>
@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
                 ::GetStartupInfoA(&startup);
                 const std::string show =
                     (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "-";
+                wchar_t current[MAX_PATH] = {};
+                ::GetCurrentDirectoryW(MAX_PATH, current);
                 std::ofstream(log, std::ios::app | std::ios::binary)
-                    << "started|" << Utf8(self) << "|" << show << "|" << Utf8(::GetCommandLineW()) << "\n";
+                    << "started|" << Utf8(self) << "|" << show << "|" << Utf8(current) << "|"
+                    << Utf8(::GetCommandLineW()) << "\n";
             }
             return 0;
         }

@@ -91,6 +91,18 @@ std::string ProgramDir() {
     return dir.substr(0, dir.find_last_of('\\'));
 }
 
+std::string BuildName() { return sizeof(void*) == 8 ? "x86_64" : "i686"; }
+
+std::string StartFailure(const char* call, DWORD error, const std::string& commandLine) {
+    char text[512] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                     nullptr);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    return std::string(call) + " failed, GetLastError " + std::to_string(error) + " (" + reason + "): " + commandLine;
+}
+
 std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 std::string Utf8(const std::wstring& text) {
@@ -182,12 +194,15 @@ ChildProcess::ChildProcess(const std::string& commandLine, bool waitForInputIdle
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string line = commandLine;
-    if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        process_ = pi.hProcess;
-        id_ = pi.dwProcessId;
-        if (waitForInputIdle) ::WaitForInputIdle(process_, 10000);
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        const DWORD error = ::GetLastError();
+        ADD_FAILURE() << StartFailure("CreateProcessA", error, commandLine);
+        return;
     }
+    ::CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    id_ = pi.dwProcessId;
+    if (waitForInputIdle) ::WaitForInputIdle(process_, 10000);
 }
 
 ChildProcess::~ChildProcess() { Kill(); }
@@ -317,6 +332,8 @@ std::optional<DWORD> RunCurrentTestAt(int dpi) {
         PROCESS_INFORMATION pi{};
         const BOOL started =
             ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        const DWORD error = ::GetLastError();
+        if (!started) ADD_FAILURE() << StartFailure("CreateProcessA", error, line);
         ::SetEnvironmentVariableA(kResolutionVariable, nullptr);
         ::CloseHandle(output);
         if (started) {

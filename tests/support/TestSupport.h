@@ -33,6 +33,16 @@ void RemoveFile(const std::string& path);
 // The directory of the running test program.
 std::string ProgramDir();
 
+// The build of the running test program, "i686" or "x86_64": for the names
+// of what the two builds' tests share otherwise (the prefix's registry and
+// Program Files folders), since the two can run at the same time.
+std::string BuildName();
+
+// Why a process did not start, for a failure message: the call, the error
+// that GetLastError gave right after it, the system's text for that error
+// and the command line.
+std::string StartFailure(const char* call, DWORD error, const std::string& commandLine);
+
 // A path of the tests' own folders (ASCII) widened, and a wide text as
 // UTF-8: for paths under a name that the ANSI code page lacks.
 std::wstring Widened(const std::string& ascii);
@@ -58,7 +68,8 @@ std::u16string ReadWideString(HKEY root, const std::string& key, const std::stri
 void EnsureKey(HKEY root, const std::string& key);
 void DeleteKeyTree(HKEY root, const std::string& key);
 
-// A child process that is ended when the owner goes.
+// A child process that is ended when the owner goes. A start that fails
+// fails the running test at once, with the error.
 class ChildProcess {
 public:
     ChildProcess() = default;
