@@ -70,6 +70,17 @@ std::wstring ReadMeAddress(const std::wstring& programPath) {
     return folder;
 }
 
+namespace {
+
+// The form's timer that ends the wait for the session's answer, and the
+// message that opens the window once another start asked for it; the
+// message of the first cycle after the start.
+constexpr UINT_PTR kEndSessionTimer = 0x5357;
+constexpr UINT kOpenWindow = WM_APP + 0x53;
+constexpr UINT kFirstCycle = WM_APP + 0x54;
+
+}  // namespace
+
 void TForm1::CreateParams(TCreateParams& params) {
     TForm::CreateParams(params);
     params.WinClassName = "TForm1";
@@ -78,23 +89,44 @@ void TForm1::CreateParams(TCreateParams& params) {
 void TForm1::FormCreate(TObject*) {
     guard_.WindowShown = false;
     guard_.SettingsLines.Clear();
+    // A message box inside the start would leave the start page unguarded
+    // until the user clicks it away: what the start has to tell is told once
+    // the timer and the watch run.
+    starting_ = true;
+    const auto toldLater = [this](std::exception_ptr error) {
+        toldAtStart_.push_back([this, error] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        });
+    };
     try {
         CheckBox1->SetChecked(AutoRunner1->AutoRun());
     } catch (...) {
-        Application->HandleException(this);
+        toldLater(std::current_exception());
     }
     try {
         guard_.LoadAtStart();
     } catch (...) {
-        // The start stopped early: the error is shown, and the guard runs
-        // all the same with what the registry holds for every value the
-        // start did not load, so that the program never sits there unguarded.
-        Application->HandleException(this);
+        // The start stopped early: the guard runs all the same with what the
+        // registry holds for every value the start did not load, so that the
+        // program never sits there unguarded.
+        toldLater(std::current_exception());
     }
+    starting_ = false;
     HiResTimer1->SetEnabled(true);
     // From here a change of the guarded key is answered at once; the timer
     // stays as the safety net for a change that the watch could not see.
     RegistryWatch1->SetEnabled(true);
+    // A foreign value written while no copy ran is looked at by a first cycle
+    // from the message loop, not one timer period later: the watch answers
+    // only changes made after it was switched on.
+    ::PostMessageA(Handle(), kFirstCycle, 0, 0);
+    std::vector<std::function<void()>> told;
+    told.swap(toldAtStart_);
+    for (const auto& tell : told) tell();
     // The policies that stand at start are said once the guard runs (their
     // report waits for the user); a failure to say them stops nothing.
     for (TRegistryWatch* watch : {PolicyWatch1, PolicyWatch2}) watch->SetEnabled(true);
@@ -196,15 +228,6 @@ void TForm1::TextTrayIcon1MinimizeToTray(TObject*) {
     guard_.ProtectedPages = PagesText();
 }
 
-namespace {
-
-// The form's timer that ends the wait for the session's answer, and the
-// message that opens the window once another start asked for it.
-constexpr UINT_PTR kEndSessionTimer = 0x5357;
-constexpr UINT kOpenWindow = WM_APP + 0x53;
-
-}  // namespace
-
 void TForm1::WMQueryEndSession(TMessage& message) {
     // The guard keeps watching while the question waits for its answer
     // (Vista and later leave the shutdown screen standing as long as the
@@ -260,6 +283,10 @@ void TForm1::WndProc(TMessage& message) {
         case WM_TIMER:
             if (message.WParam != kEndSessionTimer) break;
             ResumeAfterEndOfSession();
+            return;
+        case kFirstCycle:
+            // Not inside a cycle that holds the guard (its report open).
+            if (HiResTimer1->Enabled()) HiResTimer1Timer(this);
             return;
         case kOpenWindow:
             TextTrayIcon1Click(this);
@@ -321,7 +348,13 @@ void TForm1::SetGuardTimer(bool on) {
     }
 }
 
-void TForm1::ShowMessage(const std::string& text) { sw::ShowMessage(text); }
+void TForm1::ShowMessage(const std::string& text) {
+    if (starting_) {
+        toldAtStart_.push_back([text] { sw::ShowMessage(text); });
+        return;
+    }
+    sw::ShowMessage(text);
+}
 
 // One page per line of the field, held in UTF-16 as the address field is.
 guard::TPages TForm1::PagesText() const {

@@ -6,6 +6,9 @@
 // into settings, log and registry writes through the guard.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "Guard.h"
 #include "autostart/AutoRunner.h"
 #include "controls/ProLabel.h"
@@ -149,6 +152,10 @@ private:
     bool acceptOpenRequests_ = false;
     // The program is ending by Close (its message may be open).
     bool closing_ = false;
+    // While the start runs, what it has to tell (messages, errors) waits
+    // here until the guard watches, in the order it came.
+    bool starting_ = false;
+    std::vector<std::function<void()>> toldAtStart_;
 };
 
 // The program's own path, whole.

@@ -17,6 +17,7 @@
 
 #include "FakeBrowserProcess.h"
 #include "StartwachtProcess.h"
+#include "app/GuardTexts.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
 #include "support/TestSupport.h"
@@ -287,23 +288,40 @@ TEST_F(StartwachtExe, StartedMaximisedTheWindowShowsAtOnceAndTakesTypedAddresses
     EXPECT_EQ(StartPage(), "x");
 }
 
-TEST_F(StartwachtExe, AStartStoppedByAnUnreadableLogIsReportedAndTheGuardRunsAllTheSame) {
-    WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n" + std::string(kNoPagesBlock));
-    WriteFileBytes(LogPath(), LogFile(2));
-    // Held open without sharing: the program can't read it.
-    HANDLE held = ::CreateFileA(LogPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Startwacht program;
-    HWND box = nullptr;
-    const bool shown = WaitFor([&] { return (box = program.MessageBox()) != nullptr; }, 30s);
-    ::CloseHandle(held);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(MessageText(box), "Datei " + LogPath() + " kann nicht geöffnet werden.");
-    CloseMessage(box);
-    ASSERT_TRUE(program.WaitUntilStarted());
-
-    ForeignWrite("about:fremd");
-    EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s));
+// A file held at start is reported, but only once the guard watches: while
+// the message waits for the user, a foreign write is undone.
+TEST_F(StartwachtExe, AFileHeldAtStartIsReportedWhileTheGuardRuns) {
+    const struct {
+        const char* name;
+        std::string (*path)();
+        std::string message;
+    } cases[] = {
+        {"log", LogPath, "Datei " + LogPath() + " kann nicht geöffnet werden."},
+        {"settings", SettingsPath, std::string(sw::guard::SystemDirDenied)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStartPage("about:test");
+        WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n" + std::string(kNoPagesBlock));
+        WriteFileBytes(LogPath(), LogFile(2));
+        // Held open without sharing: the program can't read it.
+        HANDLE held = ::CreateFileA(c.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Startwacht program;
+        HWND box = nullptr;
+        const bool shown = WaitFor([&] { return (box = program.MessageBox()) != nullptr; }, 30s);
+        if (shown) {
+            EXPECT_EQ(MessageText(box), c.message);
+            ForeignWrite("about:fremd");
+            EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "undone while the message is open";
+        }
+        ::CloseHandle(held);
+        ASSERT_TRUE(shown);
+        CloseMessage(box);
+        ASSERT_TRUE(program.WaitUntilStarted());
+        ForeignWrite("about:fremd");
+        EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s));
+    }
 }
 
 TEST_F(StartwachtExe, TheWindowIsLaidOutAsDesignedAtTheScreensResolution) {
