@@ -103,6 +103,13 @@ std::vector<std::string> TemporaryFiles() {
     return found;
 }
 
+// Linux's load average of the last minute, through Wine's drive Z:; a
+// negative value outside Wine. Other programs' load lengthens every figure.
+double LoadAverage() {
+    const std::string text = ReadFile("Z:\\proc\\loadavg");
+    return text.empty() ? -1 : std::atof(text.c_str());
+}
+
 // ------------------------------------------------------------ the writes
 
 struct Write {
@@ -289,26 +296,23 @@ struct Message {
     std::string text;
 };
 
+// EnumChildWindows: the first static control with a text holds the message.
+BOOL CALLBACK TakeMessageText(HWND child, LPARAM found) {
+    char name[32] = {};
+    ::GetClassNameA(child, name, sizeof name);
+    if (_stricmp(name, "Static") != 0) return TRUE;
+    char text[1024] = {};
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &length);
+    if (!text[0]) return TRUE;
+    *reinterpret_cast<std::string*>(found) = text;
+    return FALSE;
+}
+
 std::string MessageText(HWND box) {
-    struct Search {
-        std::string text;
-    } search;
-    ::EnumChildWindows(
-        box,
-        [](HWND child, LPARAM context) -> BOOL {
-            char name[32] = {};
-            ::GetClassNameA(child, name, sizeof name);
-            if (_stricmp(name, "Static") != 0) return TRUE;
-            char text[1024] = {};
-            DWORD_PTR length = 0;
-            ::SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000,
-                                  &length);
-            if (!text[0]) return TRUE;
-            reinterpret_cast<Search*>(context)->text = text;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.text;
+    std::string text;
+    ::EnumChildWindows(box, TakeMessageText, reinterpret_cast<LPARAM>(&text));
+    return text;
 }
 
 // The user at the screen: clicks OK on each message window of the running
@@ -528,9 +532,8 @@ int EventOf(const Stand& s, const std::vector<Event>& events) {
 }
 
 // The ids of the foreign writes each log line names.
-std::map<int, int> LinesPerId(const std::vector<std::string>& lines, size_t& others) {
+std::map<int, int> LinesPerId(const std::vector<std::string>& lines, std::vector<std::string>& others) {
     std::map<int, int> count;
-    others = 0;
     for (const std::string& line : lines) {
         std::set<int> ids;
         for (size_t at = line.find(kForeignPage); at != std::string::npos; at = line.find(kForeignPage, at + 1)) {
@@ -539,7 +542,7 @@ std::map<int, int> LinesPerId(const std::vector<std::string>& lines, size_t& oth
             if (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
                 ids.insert(std::atoi(line.c_str() + digits));
         }
-        if (ids.empty()) ++others;
+        if (ids.empty()) others.push_back(line);
         for (const int id : ids) ++count[id];
     }
     return count;
@@ -624,6 +627,7 @@ int main(int argc, char** argv) {
     std::thread writer(Attack, std::ref(ledger), writerRandom, std::cref(stopWriter));
 
     std::vector<Event> events;
+    std::vector<double> loads{LoadAverage()};
     int leftovers = 0;
     int unexpectedEnds = 0;
     std::uniform_int_distribution<int> gap(kEventGapMinMs, kEventGapMaxMs);
@@ -645,6 +649,7 @@ int main(int argc, char** argv) {
             events.push_back(e);
         }
         SleepUntil(next);
+        loads.push_back(LoadAverage());
         Event e;
         e.kind = static_cast<Kind>(kind(random));
         e.start = Now();
@@ -705,6 +710,15 @@ int main(int argc, char** argv) {
                 static_cast<long>(std::count_if(writes.begin(), writes.end(),
                                                 [](const Write& w) { return w.slot == kPages; })),
                 events.size());
+    if (!loads.empty() && loads.front() >= 0) {
+        std::sort(loads.begin(), loads.end());
+        std::printf("machine's load average (1 min) at the events: %.1f to %.1f, median %.1f, on %lu cores\n",
+                    loads.front(), loads.back(), loads[loads.size() / 2], [] {
+                        SYSTEM_INFO info{};
+                        ::GetSystemInfo(&info);
+                        return static_cast<unsigned long>(info.dwNumberOfProcessors);
+                    }());
+    }
     std::printf("longest a foreign value stood, per kind of event (a stand counts for the event under way while "
                 "it stood or in the second after it):\n");
     std::printf("  %-36s %6s %6s %12s   %s\n", "event", "events", "stands", "longest", "that stand");
@@ -746,7 +760,7 @@ int main(int argc, char** argv) {
     // The log.
     const std::string logText = ReadFile(LogPath());
     const std::vector<std::string> lines = sw::SplitTextLines(logText);
-    size_t otherLines = 0;
+    std::vector<std::string> otherLines;
     const std::map<int, int> logged = LinesPerId(lines, otherLines);
     const auto down = [&](const Write& w) {
         for (const Event& e : events)
@@ -775,13 +789,20 @@ int main(int argc, char** argv) {
         else
             missing.push_back(&w);
     }
-    std::printf("\nlog: %zu lines (%zu name no write of this run)\n", lines.size(), otherLines);
+    std::printf("\nlog: %zu lines (%zu name no write of this run)\n", lines.size(), otherLines.size());
+    for (const std::string& line : otherLines) std::printf("    %s\n", line.c_str());
     std::printf("  writes undone: %ld; overwritten while they stood (never seen undone): %ld\n", undone, overwritten);
     std::printf("  undone while the program ran: %ld, in the log: %ld, MISSING: %zu\n", checked, present,
                 missing.size());
     std::printf("  landed while no program guarded (left out): %ld, of them in the log all the same: %ld\n", excluded,
                 excludedLogged);
     std::printf("  writes with more than one line: %ld\n", twice);
+    for (const std::string& line : lines) {
+        std::vector<std::string> ignored;
+        const std::map<int, int> ids = LinesPerId({line}, ignored);
+        for (const auto& [id, n] : ids)
+            if (logged.at(id) > 1) std::printf("    write %d: %s\n", id, line.c_str());
+    }
     for (const Write* w : missing) {
         // The event under way when it was undone, and the next end of the
         // program after it: a kill takes the lines not written yet with it.
