@@ -747,14 +747,24 @@ int main(int argc, char** argv) {
 
     // Downtime of the new starts: from the kill or WM_ENDSESSION until the
     // new start is done.
+    // And how long a foreign value that stood when the new start was done
+    // stood on from there.
     for (const Kind k : {kEndSession, kKill, kKillWithFileHeld}) {
-        std::vector<double> downs;
-        for (const Event& e : events)
-            if (e.kind == k && e.downFrom >= 0) downs.push_back(e.end - e.downFrom);
+        std::vector<double> downs, after;
+        for (const Event& e : events) {
+            if (e.kind != k || e.downFrom < 0) continue;
+            downs.push_back(e.end - e.downFrom);
+            for (const Stand& s : stands)
+                if (s.begin < e.end && s.end > e.end) after.push_back(s.end - e.end);
+        }
         if (downs.empty()) continue;
         std::sort(downs.begin(), downs.end());
-        std::printf("  %s: no guard for %s median, %s longest (until the new start was done)\n", kKindName[k],
-                    Ms(downs[downs.size() / 2]).c_str(), Ms(downs.back()).c_str());
+        std::sort(after.begin(), after.end());
+        std::printf("  %s: no guard for %s median, %s longest (until the new start was done); a foreign value "
+                    "standing then stood on %zu times, for %s median, %s longest\n",
+                    kKindName[k], Ms(downs[downs.size() / 2]).c_str(), Ms(downs.back()).c_str(), after.size(),
+                    after.empty() ? "-" : Ms(after[after.size() / 2]).c_str(),
+                    after.empty() ? "-" : Ms(after.back()).c_str());
     }
 
     // The log.
