@@ -607,9 +607,16 @@ int main(int argc, char** argv) {
 
     g_origin = Clock::now();
     Guarded program(exe);
+    std::atomic<bool> stopWriter{false}, stopReader{false}, stopUser{false};
+    std::vector<Message> messages;
+    std::mutex messagesMutex;
+    std::thread user(CloseMessages, std::cref(program.IdOfRunning()), std::ref(messages), std::ref(messagesMutex),
+                     std::cref(stopUser));
     std::string startNote;
     if (!program.Start(startNote)) {
         std::printf("soak: Startwacht.exe did not start:%s\n", startNote.c_str());
+        stopUser = true;
+        user.join();
         return 1;
     }
     ::Sleep(1000);
@@ -617,12 +624,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(options.seed);
     std::mt19937 writerRandom(options.seed ^ 0x9E3779B9u);
     Ledger ledger;
-    std::atomic<bool> stopWriter{false}, stopReader{false}, stopUser{false};
-    std::vector<Message> messages;
-    std::mutex messagesMutex;
     std::thread reader(ReadBack, std::ref(ledger), std::cref(stopReader));
-    std::thread user(CloseMessages, std::cref(program.IdOfRunning()), std::ref(messages), std::ref(messagesMutex),
-                     std::cref(stopUser));
     const double attackFrom = Now();
     std::thread writer(Attack, std::ref(ledger), writerRandom, std::cref(stopWriter));
 
@@ -802,8 +804,30 @@ int main(int argc, char** argv) {
     std::printf("\nlog: %zu lines (%zu name no write of this run)\n", lines.size(), otherLines.size());
     for (const std::string& line : otherLines) std::printf("    %s\n", line.c_str());
     std::printf("  writes undone: %ld; overwritten while they stood (never seen undone): %ld\n", undone, overwritten);
-    std::printf("  undone while the program ran: %ld, in the log: %ld, MISSING: %zu\n", checked, present,
-                missing.size());
+    // A kill takes the lines not written yet with it: the line of an attempt
+    // follows its undo within a few hundred milliseconds (the browser asked,
+    // the log writer's rest).
+    constexpr double kLineDueMs = 1000;
+    struct Missing {
+        const Write* write;
+        const Event* during;
+        const Event* nextEnd;
+        bool killed;
+    };
+    std::vector<Missing> lost;
+    for (const Write* w : missing) {
+        Missing m{w, nullptr, nullptr, false};
+        for (const Event& e : events) {
+            if (!m.during && w->undoneAt <= e.end + kAfterEventMs && w->undoneAt >= e.start) m.during = &e;
+            if (!m.nextEnd && e.downFrom >= w->undoneAt) m.nextEnd = &e;
+        }
+        m.killed = m.nextEnd && m.nextEnd->kind != kEndSession && m.nextEnd->downFrom - w->undoneAt < kLineDueMs;
+        lost.push_back(m);
+    }
+    const long killed = std::count_if(lost.begin(), lost.end(), [](const Missing& m) { return m.killed; });
+    std::printf("  undone while the program ran: %ld, in the log: %ld, MISSING: %zu (%ld of them undone less than "
+                "%.0f s before a kill)\n",
+                checked, present, missing.size(), killed, kLineDueMs / 1000);
     std::printf("  landed while no program guarded (left out): %ld, of them in the log all the same: %ld\n", excluded,
                 excludedLogged);
     std::printf("  writes with more than one line: %ld\n", twice);
@@ -813,20 +837,20 @@ int main(int argc, char** argv) {
         for (const auto& [id, n] : ids)
             if (logged.at(id) > 1) std::printf("    write %d: %s\n", id, line.c_str());
     }
-    for (const Write* w : missing) {
-        // The event under way when it was undone, and the next end of the
-        // program after it: a kill takes the lines not written yet with it.
-        const Event* during = nullptr;
-        const Event* nextEnd = nullptr;
-        for (const Event& e : events) {
-            if (!during && w->undoneAt <= e.end + kAfterEventMs && w->undoneAt >= e.start) during = &e;
-            if (!nextEnd && e.downFrom >= w->undoneAt) nextEnd = &e;
-        }
+    for (const Missing& m : lost) {
+        const Write* w = m.write;
         std::printf("    missing: write %d (%s), written at %.0f ms, undone at %.0f ms, during: %s; next end of the "
                     "program %s%s\n",
-                    w->id, kSlotName[w->slot], w->begin, w->undoneAt, during ? kKindName[during->kind] : "quiet",
-                    nextEnd ? (Ms(nextEnd->downFrom - w->undoneAt) + " later, ").c_str() : "none",
-                    nextEnd ? kKindName[nextEnd->kind] : "");
+                    w->id, kSlotName[w->slot], w->begin, w->undoneAt, m.during ? kKindName[m.during->kind] : "quiet",
+                    m.nextEnd ? (Ms(m.nextEnd->downFrom - w->undoneAt) + " later, ").c_str() : "none",
+                    m.nextEnd ? kKindName[m.nextEnd->kind] : "");
+        // Its neighbours in the log, for the moment the line went missing.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::vector<std::string> ignored;
+            const std::map<int, int> ids = LinesPerId({lines[i]}, ignored);
+            if (!ids.empty() && std::abs(ids.begin()->first - w->id) <= 2)
+                std::printf("      log line %zu: %s\n", i + 1, lines[i].c_str());
+        }
     }
 
     long otherCount = 0;
