@@ -52,84 +52,19 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/TextLines.h"
-#include "tray/TrayIcon.h"
 #include "tests/support/ProcessCounts.h"
 
 namespace {
 
-constexpr char kMainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
+using namespace sw::bench;
+
 constexpr char kProtected[] = "about:bench";
 constexpr double kPeriodMs = 500.0;
 constexpr int kMaximum = 20;
 // The hostile writer meets a log that may grow to the largest maximum.
 constexpr int kHostileMaximum = 10000;
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string Directory(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
-
-std::string OwnPath() {
-    char path[MAX_PATH + 1] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
-
-std::string SystemDir() {
-    char dir[MAX_PATH + 1] = {};
-    ::GetSystemDirectoryA(dir, sizeof dir);
-    return dir;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class StartPageKey {
-public:
-    StartPageKey() {
-        ::RegCreateKeyExA(HKEY_CURRENT_USER, kMainKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    }
-    ~StartPageKey() {
-        if (key_) ::RegCloseKey(key_);
-    }
-    void Write(const std::string& url) const {
-        ::RegSetValueExA(key_, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
-                         static_cast<DWORD>(url.size() + 1));
-    }
-    // The extra start pages: one page as a list (REG_MULTI_SZ).
-    void WritePages(const std::string& page) const {
-        const std::string data = page + '\0' + '\0';
-        ::RegSetValueExA(key_, "Secondary Start Pages", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                         static_cast<DWORD>(data.size()));
-    }
-    std::string ReadPages() const {
-        char data[1024] = {};
-        DWORD type = 0;
-        DWORD size = sizeof data - 2;
-        if (::RegQueryValueExA(key_, "Secondary Start Pages", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-                ERROR_SUCCESS ||
-            type != REG_MULTI_SZ)
-            return {};
-        return data;  // the first page
-    }
-    std::string Read() const {
-        char data[1024] = {};
-        DWORD size = sizeof data - 1;
-        if (::RegQueryValueExA(key_, "Start Page", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS)
-            return {};
-        return data;
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 // Figures of another process.
 struct Figures {
@@ -273,35 +208,6 @@ void PrintFigures(const char* title, const Figures& a, const Figures& b) {
     std::printf("  %-22s %10lu %10lu\n", "working set (KB)", static_cast<unsigned long>(a.workingSetKb),
                 static_cast<unsigned long>(b.workingSetKb));
 }
-
-// Startwacht.exe, started as a user starts it, ended at the end.
-class Program {
-public:
-    explicit Program(const std::string& exe, const std::string& arguments = "") {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-        if (::CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            ::CloseHandle(pi.hThread);
-            process_ = pi.hProcess;
-            pid_ = pi.dwProcessId;
-        }
-    }
-    ~Program() {
-        if (!process_) return;
-        ::TerminateProcess(process_, 0);
-        ::WaitForSingleObject(process_, 5000);
-        ::CloseHandle(process_);
-    }
-    bool Running() const { return process_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
-    HANDLE Handle() const { return process_; }
-    DWORD Id() const { return pid_; }
-
-private:
-    HANDLE process_ = nullptr;
-    DWORD pid_ = 0;
-};
 
 // Writes a foreign address and waits until the guard has put the protected
 // one back; the delay in milliseconds, or a negative value on time-out.
@@ -457,31 +363,6 @@ private:
 
 double Seconds(const UnixProcess::Sample& a, const UnixProcess::Sample& b) {
     return std::chrono::duration<double>(b.at - a.at).count();
-}
-
-// ------------------------------------------------------------ the windows
-
-HWND WindowOf(DWORD pid, const char* windowClass) {
-    for (HWND parent : {static_cast<HWND>(nullptr), HWND_MESSAGE})
-        for (HWND w = ::FindWindowExA(parent, nullptr, windowClass, nullptr); w;
-             w = ::FindWindowExA(parent, w, windowClass, nullptr)) {
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(w, &owner);
-            if (owner == pid) return w;
-        }
-    return nullptr;
-}
-
-// A left click on the program's tray icon, as the shell hands it over: the
-// icon's callback message to the tray handler's window. The program has one
-// icon; its number is not known outside, so the first few are tried (a
-// number of no icon reaches nothing).
-void ClickTrayIcon(DWORD pid) {
-    const HWND handler = WindowOf(pid, "TTrayIconHandler");
-    for (WPARAM id = 0; id < 8; ++id) {
-        ::PostMessageA(handler, sw::TrayCallbackMessage, id, WM_LBUTTONDOWN);
-        ::PostMessageA(handler, sw::TrayCallbackMessage, id, WM_LBUTTONUP);
-    }
 }
 
 // ------------------------------------------------------------ one program

@@ -9,11 +9,55 @@
 # where not even the emulation can be had, the x86_64 build runs alone.
 #   tools/bench.sh            full run (about twenty minutes)
 #   tools/bench.sh --quick    shorter phases
+#   tools/bench.sh --soak [SECONDS] [--seed N]
+#                             only the soak of the shipped build (i686, else
+#                             x86_64 where no 32-bit program runs): builds
+#                             what it needs, attacks for SECONDS (300 by
+#                             default; 60 to see that it works); --seed
+#                             repeats the random choices of a run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+soak=0
+soak_args=()
+while (($#)); do
+    case $1 in
+        --quick) quick=1; shift ;;
+        --soak)
+            soak=1
+            shift
+            if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+                soak_args+=(--seconds "$1")
+                shift
+            fi
+            ;;
+        --seed) soak_args+=(--seed "$2"); shift 2 ;;
+        *) echo "Unbekanntes Argument: $1 (tools/bench.sh [--quick | --soak [SEKUNDEN] [--seed N]])" >&2; exit 2 ;;
+    esac
+done
 "$root/tools/setup-debian.sh"
-"$root/tools/build.sh" i686 x86_64
 source "$root/tools/wine-session.sh"
+
+if ((soak)); then
+    arch=$(wine_arch)
+    case $(wine_32bit_mode) in
+        emulated) wine_emulation_note ;;
+        none) wine_no_32bit_note "der Dauerlauf misst die x86_64-Fassung" ;;
+    esac
+    "$root/tools/build.sh" --target Startwacht --target SoakBench --target WineKeeper "$arch"
+    trap 'wine_session_stop' EXIT
+    trap 'exit 130' INT TERM
+    wine_session_start "$root/build/soak-session" "$root/build/$arch/tools/WineKeeper.exe" --throwaway
+    results="$root/build/bench-results"
+    mkdir -p "$results"
+    echo "== $arch: SoakBench ${soak_args[*]}"
+    # The program prints code page 1252; the terminal is UTF-8.
+    wine "$root/build/$arch/bench/SoakBench.exe" "${soak_args[@]}" </dev/null 2>/dev/null | tr -d '\r' |
+        iconv -f CP1252 -t UTF-8 | tee "$results/$arch-SoakBench.txt"
+    exit "${PIPESTATUS[0]}"
+fi
+
+"$root/tools/build.sh" i686 x86_64
 archs=(i686 x86_64)
 note=""
 i686_column=i686
@@ -30,8 +74,6 @@ case $(wine_32bit_mode) in
         ;;
 esac
 
-quick=0
-[[ "${1:-}" == "--quick" ]] && quick=1
 declare -A args=(
     [GuardTimerBench]=""
     [log_trim_bench]=""
