@@ -35,6 +35,16 @@ TProcessFactsLookup& ProcessFactsLookup() {
     return lookup;
 }
 
+TTokenInformationCall& TokenInformationCall() {
+    static TTokenInformationCall call;
+    return call;
+}
+
+BOOL TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, void* data, DWORD size, DWORD* returned) {
+    if (const TTokenInformationCall& call = TokenInformationCall()) return call(token, kind, data, size, returned);
+    return ::GetTokenInformation(token, kind, data, size, returned);
+}
+
 TKernel32Function& Kernel32FunctionLookup() {
     static TKernel32Function lookup;
     return lookup;
@@ -114,17 +124,17 @@ TTokenFacts SystemTokenFacts() {
     // XP knows none of these queries: no split token, no redirection.
     TOKEN_ELEVATION_TYPE type{};
     DWORD size = 0;
-    if (!::GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size)) return facts;
+    if (!TokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size)) return facts;
     facts.elevation = type == TokenElevationTypeFull      ? TElevation::Full
                       : type == TokenElevationTypeLimited ? TElevation::Limited
                                                           : TElevation::Default;
     if (facts.elevation != TElevation::Full || sizeof(void*) != 4) return facts;
     TOKEN_LINKED_TOKEN linked{};
-    if (!::GetTokenInformation(token.Get(), TokenLinkedToken, &linked, sizeof linked, &size)) return facts;
+    if (!TokenInformation(token.Get(), TokenLinkedToken, &linked, sizeof linked, &size)) return facts;
     const KernelHandle normal(linked.LinkedToken);
     DWORD allowed = 0;
     facts.normalStartRedirected =
-        ::GetTokenInformation(normal.Get(), TokenVirtualizationAllowed, &allowed, sizeof allowed, &size) && allowed;
+        TokenInformation(normal.Get(), TokenVirtualizationAllowed, &allowed, sizeof allowed, &size) && allowed;
     return facts;
 }
 
@@ -134,6 +144,8 @@ TTokenFacts OwnTokenFacts() {
 }
 
 void SetTokenFactsLookup(TTokenFactsLookup lookup) { TokenFactsLookup() = std::move(lookup); }
+
+void SetTokenInformationCall(TTokenInformationCall call) { TokenInformationCall() = std::move(call); }
 
 std::string LocalAppDataFolder() {
     if (const TFolderLookup& lookup = LocalAppDataLookup()) return lookup();

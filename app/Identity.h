@@ -30,8 +30,16 @@ struct TTokenFacts {
 
 // This process's token facts, through the lookup in use.
 TTokenFacts OwnTokenFacts();
-// What the system says (GetTokenInformation on the process's token).
+// What the system says: GetTokenInformation on the process's token (its
+// elevation type, and on its linked token whether that allows
+// virtualization), through the call in use.
 TTokenFacts SystemTokenFacts();
+// GetTokenInformation for the elevation queries; tests put another call in
+// to play the tokens of each Windows and each way of starting. Null puts the
+// system's call back.
+using TTokenInformationCall =
+    std::function<BOOL(HANDLE token, TOKEN_INFORMATION_CLASS kind, void* data, DWORD size, DWORD* returned)>;
+void SetTokenInformationCall(TTokenInformationCall call);
 // Null puts the system's lookup back.
 using TTokenFactsLookup = std::function<TTokenFacts()>;
 void SetTokenFactsLookup(TTokenFactsLookup lookup);
