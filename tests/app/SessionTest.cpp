@@ -221,6 +221,7 @@ TEST_F(Session, AStartWaitingForACopyThatEndsGuardsInItsPlace) {
     EXPECT_TRUE(second.WaitUntilStarted());
     ForeignWrite("about:fremd");
     EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s));
+    EXPECT_FALSE(second.MessageBox()) << "the copy that ended taken for a stranger";
 }
 
 // A DACL that lets no one in: a mark made by a copy with other rights, as
