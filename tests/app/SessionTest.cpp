@@ -407,7 +407,7 @@ TEST_F(Session, AStartGuardsWhereNoCopyOfThisProgramHoldsTheMark) {
         Startwacht start;
         HWND box = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (box = start.MessageBox()) != nullptr; }, 60s)) << "the start is silent";
-        EXPECT_EQ(MessageText(box),
+        ASSERT_EQ(MessageText(box),
                   "Ein anderes Programm gibt sich als laufendes Startwacht aus (ein fremdes Programm oder eine andere "
                   "Version von Startwacht). Startwacht schützt Ihre Startseite trotzdem.\r\n\r\n"
                   "Wenn Sie kein zweites Startwacht gestartet haben, prüfen Sie Ihren PC auf Schadsoftware.");
