@@ -115,8 +115,8 @@ public:
             }
             // The name is taken and this start may not open it (a copy with
             // other rights made it, or anything else holds the name): a copy
-            // runs. Never guard beside it; wait on the mark where it opens
-            // for that alone.
+            // may run, and the start looks for it. Wait on the mark where it
+            // opens for that alone.
             if (const HANDLE waitable = ::OpenMutexA(SYNCHRONIZE, FALSE, name.c_str())) {
                 handle_.Attach(waitable);
                 return;
@@ -243,8 +243,8 @@ bool AskRunningCopyToOpen() {
 
 int RunStartwacht(const std::function<void(TForm1&)>& started) {
     // First of all, before any window and before either file is read: is
-    // this the session's one copy? The mark goes last, once the files are
-    // written at the end.
+    // this the user's one copy in the session? The mark goes last, once the
+    // files are written at the end.
     TRunningCopyMark mark(RunningCopyMarkName(OwnTokenFacts().user));
     const TSecondStart second = mark.Owned() ? TSecondStart::GuardsInPlace : WaitForRunningCopy(mark);
     if (second == TSecondStart::Ends) return 0;
