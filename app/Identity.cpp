@@ -171,8 +171,8 @@ std::string FilesFolder() {
     }
     if (!UsesVirtualStore(token.elevation, token.normalStartRedirected, settings || log)) return system;
     // Where the store lacks a file, the normal start reads the system
-    // directory's; a failed copy leaves this copy without it, as a file
-    // that can't be read would.
+    // directory's. A copy that fails leaves this copy without that file,
+    // which then starts anew as at a first start.
     for (const auto& [inStore, name] : {std::pair{settings, guard::SettingsFileName}, std::pair{log, guard::LogFileName}})
         if (!inStore) ::CopyFileA((system + name).c_str(), (store + name).c_str(), TRUE);
     return store;
