@@ -63,6 +63,13 @@ inline constexpr const char* RunningCopyUnreachable =
     "der Taskleiste, oder beenden Sie es dort mit „Beenden“ (oder im Task-Manager) und starten Sie "
     "Startwacht dann neu.";
 
+// A start that found the mark of the running copy held by no copy of this
+// program of this user: it guards all the same.
+inline constexpr const char* ForeignRunningCopyMark =
+    "Ein anderes Programm gibt sich als laufendes Startwacht aus (ein fremdes Programm oder eine andere "
+    "Version von Startwacht). Startwacht schützt Ihre Startseite trotzdem.\r\n\r\n"
+    "Wenn Sie kein zweites Startwacht gestartet haben, prüfen Sie Ihren PC auf Schadsoftware.";
+
 // DDE start-up failures; the error code goes in place of %x.
 inline constexpr const char* DdeLowMemory = "Wegen Speichermangel bei DDE ist ein Fehler aufgetreten ($0%x).";
 inline constexpr const char* DdeNoConversation = "DDE-Fehler - Konversation konnte nicht eingerichtet werden ($0%x)";

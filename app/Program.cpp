@@ -8,6 +8,7 @@
 
 #include "BrowserQuery.h"
 #include "GuardTexts.h"
+#include "Identity.h"
 #include "Unit1.h"
 #include "framework/Application.h"
 #include "framework/Handles.h"
@@ -18,17 +19,18 @@ namespace sw {
 
 namespace {
 
-// The mark of the running copy. "Local\": every user session has its own;
-// the rest of the name belongs to this program alone.
-constexpr const char* kRunningCopyName = "Local\\Startwacht-4014747b-d2f5-4e23-bc07-5f81ef6b899c";
 constexpr const char* kOpenRequestName = "Startwacht-4014747b-d2f5-4e23-bc07-5f81ef6b899c-Open";
 // How long a second start waits for a running copy that is still starting,
 // and for one answer of it.
 constexpr DWORD kRunningCopyWait = 10000;
 constexpr DWORD kAnswerWait = 5000;
-// The message of a start whose running copy does not answer; the user just
+// The message of a start whose running copy does not answer, and of one
+// that found the mark held by no copy of this program; the user just
 // started the program, so it may come to the front.
 constexpr UINT kUnreachableStyle = MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND;
+// The application window's message that shows the latter once the guard
+// runs.
+constexpr UINT kTellOfForeignMark = WM_APP + 0x54;
 
 TAllowSetForegroundWindow& AllowForegroundCall() {
     static TAllowSetForegroundWindow call;
@@ -99,12 +101,12 @@ private:
 // second start waiting for it takes it over.
 class TRunningCopyMark {
 public:
-    TRunningCopyMark() {
+    explicit TRunningCopyMark(const std::string& name) {
         TMarkSecurity security;
         // A mark that vanishes between the attempt to make it and the one to
         // open it is tried again a few times.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const HANDLE mutex = ::CreateMutexA(security.Attributes(), TRUE, kRunningCopyName);
+            const HANDLE mutex = ::CreateMutexA(security.Attributes(), TRUE, name.c_str());
             const DWORD error = ::GetLastError();
             if (mutex) {
                 handle_.Attach(mutex);
@@ -113,9 +115,9 @@ public:
             }
             // The name is taken and this start may not open it (a copy with
             // other rights made it, or anything else holds the name): a copy
-            // runs. Never guard beside it; wait on the mark where it opens
-            // for that alone.
-            if (const HANDLE waitable = ::OpenMutexA(SYNCHRONIZE, FALSE, kRunningCopyName)) {
+            // may run, and the start looks for it. Wait on the mark where it
+            // opens for that alone.
+            if (const HANDLE waitable = ::OpenMutexA(SYNCHRONIZE, FALSE, name.c_str())) {
                 handle_.Attach(waitable);
                 return;
             }
@@ -147,21 +149,53 @@ private:
     bool owned_ = false;
 };
 
-// A start while another copy owns the mark: asks that copy to open its
-// window, for as long as it may still be starting. True when that copy
-// ended meanwhile and this start is to guard in its place. A copy that
+// What a start does that found the mark made already.
+enum class TSecondStart {
+    Ends,            // the running copy opens its window, or was named to the user
+    GuardsInPlace,   // the copy that owned the mark ended meanwhile
+    GuardsBeside,    // no copy of this program holds the mark: something else does
+};
+
+// Asks the copies of this program among the windows of the running copy's
+// class and caption on this session's desktop to open their window; true
+// once one said it will. Windows of other programs and other users are
+// never asked (their answer would end the start while nothing guards).
+bool AskCopyToOpen(TCopiesOfThisProgram& copies) {
+    const UINT request = OpenRequestMessage();
+    if (request == 0) return false;
+    for (HWND window = ::FindWindowExA(nullptr, nullptr, "TForm1", "Startwacht"); window;
+         window = ::FindWindowExA(nullptr, window, "TForm1", "Startwacht")) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (!copies.IsCopy(processId)) continue;
+        AllowForeground(processId);
+        DWORD_PTR answer = 0;
+        if (::SendMessageTimeoutA(window, request, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWait, &answer) &&
+            static_cast<LRESULT>(answer) == OpenRequestAnswer)
+            return true;
+    }
+    return false;
+}
+
+// A start while the mark is made: asks the copy of this program that runs
+// to open its window, for as long as it may still be starting. A copy that
 // never answers (hung, on another desktop, or with rights that the request
-// can't reach) is named to the user before this start ends.
-bool GuardsInPlaceOfRunningCopy(TRunningCopyMark& mark) {
+// can't reach) is named to the user before this start ends. Where no copy
+// of this program runs in the session for this user, the mark is held by
+// something else, and this start guards.
+TSecondStart WaitForRunningCopy(TRunningCopyMark& mark) {
+    TCopiesOfThisProgram copies;
     const DWORD start = ::GetTickCount();
     for (;;) {
-        if (AskRunningCopyToOpen()) return false;
+        if (AskCopyToOpen(copies)) return TSecondStart::Ends;
+        // The copy that owned the mark lets it go last, at its very end.
+        if (!copies.AnyRunning()) return mark.TakeOver(0) ? TSecondStart::GuardsInPlace : TSecondStart::GuardsBeside;
         const DWORD elapsed = ::GetTickCount() - start;
         if (elapsed >= kRunningCopyWait) {
             ::MessageBoxA(nullptr, guard::RunningCopyUnreachable, "Startwacht", kUnreachableStyle);
-            return false;
+            return TSecondStart::Ends;
         }
-        if (mark.TakeOver(std::min<DWORD>(100, kRunningCopyWait - elapsed))) return true;
+        if (mark.TakeOver(std::min<DWORD>(100, kRunningCopyWait - elapsed))) return TSecondStart::GuardsInPlace;
     }
 }
 
@@ -203,30 +237,17 @@ UINT OpenRequestMessage() {
 void SetAllowSetForegroundWindowCall(TAllowSetForegroundWindow call) { AllowForegroundCall() = std::move(call); }
 
 bool AskRunningCopyToOpen() {
-    const UINT request = OpenRequestMessage();
-    if (request == 0) return false;
-    // Windows of that class and caption on this session's desktop; only the
-    // copy's own answers the request (any other leaves it unanswered).
-    for (HWND window = ::FindWindowExA(nullptr, nullptr, "TForm1", "Startwacht"); window;
-         window = ::FindWindowExA(nullptr, window, "TForm1", "Startwacht")) {
-        DWORD processId = 0;
-        ::GetWindowThreadProcessId(window, &processId);
-        if (processId == ::GetCurrentProcessId()) continue;
-        AllowForeground(processId);
-        DWORD_PTR answer = 0;
-        if (::SendMessageTimeoutA(window, request, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWait, &answer) &&
-            static_cast<LRESULT>(answer) == OpenRequestAnswer)
-            return true;
-    }
-    return false;
+    TCopiesOfThisProgram copies;
+    return AskCopyToOpen(copies);
 }
 
 int RunStartwacht(const std::function<void(TForm1&)>& started) {
     // First of all, before any window and before either file is read: is
-    // this the session's one copy? The mark goes last, once the files are
-    // written at the end.
-    TRunningCopyMark mark;
-    if (!mark.Owned() && !GuardsInPlaceOfRunningCopy(mark)) return 0;
+    // this the user's one copy in the session? The mark goes last, once the
+    // files are written at the end.
+    TRunningCopyMark mark(RunningCopyMarkName(OwnTokenFacts().user));
+    const TSecondStart second = mark.Owned() ? TSecondStart::GuardsInPlace : WaitForRunningCopy(mark);
+    if (second == TSecondStart::Ends) return 0;
 
     // The modules start before any window: the DDE instance first. Without
     // it the program can't ask the browser, and it stops here.
@@ -252,6 +273,16 @@ int RunStartwacht(const std::function<void(TForm1&)>& started) {
     // From here another start's request to open the window is taken; it is
     // handled from the loop, after the start has parked the window.
     form->AcceptOpenRequests();
+    if (second == TSecondStart::GuardsBeside) {
+        // Told from the loop: the guard runs while the message is open.
+        application.HookMainWindow([](UINT message, WPARAM, LPARAM, LRESULT& result) {
+            if (message != kTellOfForeignMark) return false;
+            ::MessageBoxA(nullptr, guard::ForeignRunningCopyMark, "Startwacht", kUnreachableStyle);
+            result = 0;
+            return true;
+        });
+        ::PostMessageA(application.Handle(), kTellOfForeignMark, 0, 0);
+    }
     application.Run();
     // The application goes before the DDE instance: the main window and its
     // components first, then the instance.

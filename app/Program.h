@@ -15,15 +15,18 @@ class TForm1;
 // application is asked to end. Gives the process's exit code: 0, or 1 when
 // the program could not start. `started` runs once the main window exists,
 // just before the loop (measurements hook in there).
-// One copy runs in a user session, whatever the rights it was started
-// with. Before anything else (no window, no file), a start that finds
-// another copy running in the same session asks that copy to open its
-// window, waiting up to 10 s while it still starts, and gives 0 without
-// doing anything more; if that copy ends meanwhile, this start runs in its
-// place. A copy that does not answer within the wait is named in a message
-// before this start ends. A mark of the running copy that this start may
-// not open counts as a copy that runs. A copy in another user's session is
-// not seen.
+// One copy runs for a user in a session, whatever the rights it was started
+// with; a copy running under another account in the same session (started
+// with that account's password) is another user's. Before anything else (no
+// window, no file), a start that finds the mark of a running copy made asks
+// the copy of this program that runs to open its window, waiting up to 10 s
+// while it still starts, and gives 0 without doing anything more; if that
+// copy ends meanwhile, this start runs in its place. A copy that does not
+// answer within the wait is named in a message before this start ends. The
+// same holds where this start may not open the mark (a copy with other
+// rights made it). Where no copy of this program of this user runs in the session
+// (IsCopy of TCopiesOfThisProgram), whatever holds the mark is something
+// else: this start guards, and says so in a message once it does.
 int RunStartwacht(const std::function<void(TForm1&)>& started = nullptr);
 
 // The window message by which another start asks the running copy's main
@@ -31,10 +34,11 @@ int RunStartwacht(const std::function<void(TForm1&)>& started = nullptr);
 UINT OpenRequestMessage();
 inline constexpr LRESULT OpenRequestAnswer = 0x5357;
 
-// Asks the copy running in this session (its main window: class "TForm1",
-// caption "Startwacht") to open its window as a click on its icon does;
-// true once it said it will. The copy may then come to the front: this
-// process, the one that the user just started, lets it.
+// Asks the copy of this program running in this session for this user (its
+// main window: class "TForm1", caption "Startwacht"; a window of that class
+// and caption of any other process is never asked) to open its window as a
+// click on its icon does; true once it said it will. The copy may then come
+// to the front: this process, the one that the user just started, lets it.
 bool AskRunningCopyToOpen();
 
 // Lets a start with lower rights (a start with the user's standard rights

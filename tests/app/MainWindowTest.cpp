@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "StartwachtProcess.h"
+#include "app/Identity.h"
 #include "app/Program.h"
 #include "app/SecondaryPages.h"
 #include "app/Unit1.h"
@@ -126,6 +127,26 @@ TEST(MainWindow, WhenTheSessionGoesOnTheIconComesBackAndTheGuardGoesOn) {
     SetStartPage("about:blank");
 }
 
+// The process facts of a start of the program as the system gives them for
+// the running copy: this test's process plays that start (its own program
+// file is the test's). Every other process keeps its own facts, except the
+// running copy, whose facts `running` gives.
+class PlayedStart {
+public:
+    PlayedStart(DWORD copy, std::function<std::optional<TProcessFacts>()> running) {
+        const std::optional<TProcessFacts> real = SystemProcessFacts(copy);
+        EXPECT_TRUE(real);
+        SetProcessFactsLookup([=](DWORD processId) -> std::optional<TProcessFacts> {
+            if (processId == ::GetCurrentProcessId()) return real;
+            if (processId == copy) return running();
+            return SystemProcessFacts(processId);
+        });
+    }
+    ~PlayedStart() { SetProcessFactsLookup(nullptr); }
+    PlayedStart(const PlayedStart&) = delete;
+    PlayedStart& operator=(const PlayedStart&) = delete;
+};
+
 // A second start lets the running copy come to the front (Windows lets only
 // the program that the user just started do so, and it hands that on only
 // when it says so) and asks it to open its window.
@@ -136,6 +157,7 @@ TEST(SecondStart, LetsTheRunningCopyComeToTheFrontAndOpenItsWindow) {
     {
         Startwacht running;
         ASSERT_TRUE(running.WaitUntilStarted());
+        const PlayedStart start(running.Id(), [&] { return SystemProcessFacts(running.Id()); });
         std::vector<DWORD> allowed;
         SetAllowSetForegroundWindowCall([&](DWORD processId) {
             allowed.push_back(processId);
@@ -146,6 +168,59 @@ TEST(SecondStart, LetsTheRunningCopyComeToTheFrontAndOpenItsWindow) {
         EXPECT_EQ(allowed, std::vector<DWORD>{running.Id()});
         EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(running.Form()) != 0; }, 30s));
     }
+    ClearStartwachtFiles();
+    SetStartPage("about:blank");
+}
+
+// Only a copy of this program is asked: a process of this user, in this
+// session, that runs the program's file or a byte-for-byte copy of it. A
+// window of that class and caption of anything else (another account's
+// copy in the session, whose token this user can't read, or a program
+// that plays the running copy) is left alone.
+TEST(SecondStart, AsksOnlyACopyOfThisProgramOfThisUserInThisSession) {
+    EnsureKey(HKEY_CURRENT_USER, kMainKey);
+    SetStartPage("about:test");
+    WriteFileBytes(SettingsPath(), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));
+    char testProgram[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, testProgram, sizeof testProgram);
+    const std::string copyElsewhere = ProgramDir() + "\\Startwacht-Kopie.exe";
+    ASSERT_TRUE(::CopyFileA((ProgramDir() + "\\Startwacht.exe").c_str(), copyElsewhere.c_str(), FALSE));
+    {
+        Startwacht running;
+        ASSERT_TRUE(running.WaitUntilStarted());
+        const TProcessFacts real = SystemProcessFacts(running.Id()).value_or(TProcessFacts{});
+        const auto changed = [&](const std::function<void(TProcessFacts&)>& change) {
+            TProcessFacts facts = real;
+            change(facts);
+            return std::optional<TProcessFacts>(facts);
+        };
+        const struct {
+            const char* name;
+            std::optional<TProcessFacts> facts;
+            bool asked;
+        } cases[] = {
+            {"another user", changed([](TProcessFacts& f) { f.user = "S-1-5-21-1004336348-1177238915-682003330-1001"; }), false},
+            {"a token that can't be read", changed([](TProcessFacts& f) { f.user.clear(); }), false},
+            {"another session", changed([](TProcessFacts& f) { ++f.session; }), false},
+            {"another program (this test's)", changed([&](TProcessFacts& f) { f.programFile = testProgram; }), false},
+            {"a program file that can't be told", changed([](TProcessFacts& f) { f.programFile.clear(); }), false},
+            {"a process that can't be opened", std::nullopt, false},
+            {"a byte-for-byte copy of the program under another name", changed([&](TProcessFacts& f) { f.programFile = copyElsewhere; }), true},
+            {"this program, user and session", real, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const PlayedStart start(running.Id(), [&] { return c.facts; });
+            EXPECT_EQ(AskRunningCopyToOpen(), c.asked);
+            if (c.asked) {
+                EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(running.Form()) != 0; }, 30s));
+            } else {
+                ::Sleep(500);
+                EXPECT_FALSE(::IsWindowVisible(running.Form()));
+            }
+        }
+    }
+    RemoveFile(copyElsewhere);
     ClearStartwachtFiles();
     SetStartPage("about:blank");
 }

@@ -224,11 +224,8 @@ TEST_F(Session, AStartWaitingForACopyThatEndsGuardsInItsPlace) {
     EXPECT_TRUE(second.WaitUntilStarted());
     ForeignWrite("about:fremd");
     EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s));
+    EXPECT_FALSE(second.MessageBox()) << "the copy that ended taken for a stranger";
 }
-
-// The session's mark of the running copy, by the name every start of the
-// program looks for.
-constexpr const char* kMarkName = "Local\\Startwacht-4014747b-d2f5-4e23-bc07-5f81ef6b899c";
 
 // A DACL that lets no one in: a mark made by a copy with other rights, as
 // far as a start that may not open it can tell.
@@ -260,18 +257,17 @@ TEST_F(Session, ASecondStartThatGetsNoAnswerSaysSoAndEnds) {
 // The mark of a running copy made under a security descriptor that a start
 // may not open (a copy with other rights made it): the start never guards
 // beside it. Where the copy answers, its window opens; where it does not
-// (held up in its start), the start says so. The same where the name is
-// held by something that is no mutex.
+// (held up in its start), the start says so.
 TEST_F(Session, AStartThatMayNotOpenTheMarkNeverGuardsBesideTheCopy) {
     // The running copy's mark gets a DACL that lets no one in.
     const auto closeMark = [] {
         ClosedDacl closed;
-        HANDLE mark = ::OpenMutexA(WRITE_DAC, FALSE, kMarkName);
+        HANDLE mark = ::OpenMutexA(WRITE_DAC, FALSE, RunningCopyMark().c_str());
         if (!mark) return false;
         const DWORD set = ::SetSecurityInfo(mark, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                             &closed.acl, nullptr);
         ::CloseHandle(mark);
-        HANDLE again = ::CreateMutexA(nullptr, FALSE, kMarkName);
+        HANDLE again = ::CreateMutexA(nullptr, FALSE, RunningCopyMark().c_str());
         if (again) ::CloseHandle(again);
         return set == ERROR_SUCCESS && !again;
     };
@@ -308,15 +304,6 @@ TEST_F(Session, AStartThatMayNotOpenTheMarkNeverGuardsBesideTheCopy) {
         startSaysSo();
         EXPECT_TRUE(first->Running());
     }
-    ClearStartwachtFiles();
-    {
-        SCOPED_TRACE("the name is held by an event");
-        HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, kMarkName);
-        ASSERT_TRUE(event);
-        startSaysSo();
-        EXPECT_FALSE(ReadFileBytes(SettingsPath()));
-        ::CloseHandle(event);
-    }
 }
 
 // The mark lets in the user who started the copy and the Administrators
@@ -324,7 +311,7 @@ TEST_F(Session, AStartThatMayNotOpenTheMarkNeverGuardsBesideTheCopy) {
 TEST_F(Session, TheMarkOpensForTheUserAndAdministrators) {
     Startwacht program;
     ASSERT_TRUE(program.WaitUntilStarted());
-    HANDLE mark = ::OpenMutexA(READ_CONTROL, FALSE, kMarkName);
+    HANDLE mark = ::OpenMutexA(READ_CONTROL, FALSE, RunningCopyMark().c_str());
     ASSERT_TRUE(mark);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -356,6 +343,117 @@ TEST_F(Session, TheMarkOpensForTheUserAndAdministrators) {
         EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), expected[i]));
     }
     ::LocalFree(descriptor);
+}
+
+// A program of this user that holds the mark of the running copy
+// (tests/fakes/MarkHolder.cpp): with the mark alone, or also with a hidden
+// window of the program's class and caption that answers another start's
+// request to open as the program's does (and then shows itself). Ended
+// when the object goes.
+class MarkHolderProcess {
+public:
+    explicit MarkHolderProcess(bool window)
+        : process_("\"" + ProgramDir() + "\\MarkHolder.exe\" " + RunningCopyMark() + (window ? " window" : "")) {
+        ready_ = WaitFor(
+            [&] {
+                for (HWND w = ::FindWindowExA(nullptr, nullptr, "TForm1", "Startwacht"); window && !window_ && w;
+                     w = ::FindWindowExA(nullptr, w, "TForm1", "Startwacht")) {
+                    DWORD owner = 0;
+                    ::GetWindowThreadProcessId(w, &owner);
+                    if (owner == process_.Id()) window_ = w;
+                }
+                const sw::KernelHandle mark(::OpenMutexA(SYNCHRONIZE, FALSE, RunningCopyMark().c_str()));
+                return mark && (!window || window_);
+            },
+            30s);
+    }
+    bool Ready() const { return ready_; }
+    HWND Window() const { return window_; }
+
+private:
+    ChildProcess process_;
+    HWND window_ = nullptr;
+    bool ready_ = false;
+};
+
+// Something else holds the mark of the running copy: a program of this
+// user with the mark alone, one that also keeps a window of the program's
+// class and caption that answers another start's request as the program
+// does, or an object of another kind under the mark's name. No copy of this
+// program runs, so the start guards and says so, in a message that holds
+// nothing; the stranger's window is never asked. A further start finds the
+// copy that guards and opens its window.
+TEST_F(Session, AStartGuardsWhereNoCopyOfThisProgramHoldsTheMark) {
+    enum Holder { kMarkAlone, kMarkAndWindow, kEvent };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool furtherStart;
+    } cases[] = {
+        {"the mark alone", kMarkAlone, false},
+        {"the mark and a window that answers", kMarkAndWindow, true},
+        {"an event of the mark's name", kEvent, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n" + std::string(kNoPagesBlock));
+        std::optional<MarkHolderProcess> holder;
+        sw::KernelHandle event;
+        if (c.holder == kEvent) {
+            event.Attach(::CreateEventA(nullptr, TRUE, FALSE, RunningCopyMark().c_str()));
+            ASSERT_TRUE(event);
+        } else {
+            holder.emplace(c.holder == kMarkAndWindow);
+            ASSERT_TRUE(holder->Ready());
+        }
+
+        Startwacht start;
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = start.MessageBox()) != nullptr; }, 60s)) << "the start is silent";
+        ASSERT_EQ(MessageText(box),
+                  "Ein anderes Programm gibt sich als laufendes Startwacht aus (ein fremdes Programm oder eine andere "
+                  "Version von Startwacht). Startwacht schützt Ihre Startseite trotzdem.\r\n\r\n"
+                  "Wenn Sie kein zweites Startwacht gestartet haben, prüfen Sie Ihren PC auf Schadsoftware.");
+        EXPECT_TRUE(start.Form()) << "the start guards";
+        ForeignWrite("about:fremd");
+        EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s)) << "undone while the message is open";
+        if (holder && holder->Window()) {
+            EXPECT_FALSE(::IsWindowVisible(holder->Window())) << "the stranger was asked";
+        }
+        CloseMessage(box);
+
+        if (c.furtherStart) {
+            Startwacht further;
+            EXPECT_EQ(further.ExitCode(60s), std::optional<DWORD>(0));
+            EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(start.Form()) != 0; }, 30s)) << "the guarding copy";
+            EXPECT_EQ(ShownIcons(), 1u);
+        }
+        EXPECT_TRUE(start.Running());
+    }
+}
+
+// A copy under another account in the user's session (started elevated
+// with that account's password) has a mark of its own: the user's start
+// guards beside it without a word, and that account's window stays closed.
+// A further start of the user opens the user's own copy.
+TEST_F(Session, ACopyOfAnotherAccountInTheSessionLeavesTheUsersStartItsOwn) {
+    WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n" + std::string(kNoPagesBlock));
+    Startwacht other(StartwachtCopy{ProgramDir() + "\\StartwachtAsAnotherUser.exe", "", {}});
+    ASSERT_TRUE(other.WaitUntilStarted());
+    ASSERT_TRUE(WaitFor([] { return ShownIcons() == 1; }, 30s));
+
+    Startwacht own;
+    ASSERT_TRUE(own.WaitUntilStarted()) << "the user's start ended";
+    EXPECT_TRUE(WaitFor([] { return ShownIcons() == 2; }, 30s));
+    ::Sleep(2000);
+    EXPECT_FALSE(own.MessageBox()) << "the other account's copy taken for a stranger";
+    EXPECT_FALSE(::IsWindowVisible(other.Form())) << "the other account's window opened";
+
+    Startwacht further;
+    EXPECT_EQ(further.ExitCode(60s), std::optional<DWORD>(0));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(own.Form()) != 0; }, 30s)) << "the user's copy";
+    EXPECT_FALSE(::IsWindowVisible(other.Form())) << "the other account's window opened";
+    EXPECT_TRUE(other.Running());
 }
 
 // A top-level window whose thread handles no messages holds DDE's connect,
