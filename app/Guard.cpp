@@ -11,6 +11,7 @@
 
 #include "BrowserQuery.h"
 #include "GuardTexts.h"
+#include "Identity.h"
 #include "LogText.h"
 #include "Policy.h"
 #include "SettingsFile.h"
@@ -261,9 +262,9 @@ void TGuard::SaveSettingsOfHandler() {
 }
 
 void TGuard::LoadSteps() {
-    char directory[MAX_PATH + 1] = {};
-    ::GetSystemDirectoryA(directory, sizeof directory);
-    SystemDir = directory;
+    // The system directory, or for an elevated start of a user whom Windows
+    // redirects, the VirtualStore that the user's normal start writes.
+    SystemDir = FilesFolder();
 
     const std::string settingsPath = SettingsPath();
     if (FileExists(settingsPath)) {
@@ -499,7 +500,10 @@ void TGuard::AddLogLine(const std::string& line) {
 }
 
 bool TGuard::TrimLog() {
-    const int excess = LinesToTrim(log_.Count(), maximum_);
+    // While the settings file is unread the user's maximum is unknown: the
+    // stand-in's must not cut lines that the user chose to keep.
+    const int32_t maximum = settingsUnread_ ? static_cast<int32_t>(kLogReadLines) : maximum_;
+    const int excess = LinesToTrim(log_.Count(), maximum);
     if (excess == 0) return false;
     const bool following = view_.Log().Count() == log_.Count();
     // Removing from the bottom leaves the same newest lines as removing the

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/Identity.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
@@ -102,7 +103,10 @@ TEST_F(GuardStart, ASettingsFileUnreadableAtStartIsNotReplacedByTheStandIn) {
 // on, the registry gets the user's address back, and the log says which
 // address was protected meanwhile.
 TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
-    WriteFileBytes(SettingsPath(), "about:meine\r\n00250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
+    WriteFileBytes(SettingsPath(), "about:meine\r\n10250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
+    std::string log;
+    for (int i = 0; i < 150; ++i) log += "alt " + std::to_string(i) + "\r\n";
+    WriteFileBytes(LogPath(), log);
     SetStartPage("about:entfuehrt");
     uint32_t clock = 1000;
     guard.Milliseconds = [&] { return clock; };
@@ -110,8 +114,11 @@ TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
     ASSERT_TRUE(lock);
     guard.LoadAtStart();
     EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt");
+    SetStartPage("about:fremd");
     guard.Tick();
     EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt") << "still held";
+    EXPECT_EQ(SplitTextLines(ReadFileBytes(LogPath()).value_or("")).size(), 151u)
+        << "the stand-in's maximum of 100 cuts none of the lines the user chose to keep";
     lock.Close();
     clock += 1500;
     guard.Tick();
@@ -119,19 +126,19 @@ TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
     EXPECT_EQ(view.Address, "about:meine");
     EXPECT_EQ(StartPageText(), "about:meine");
     EXPECT_EQ(guard.ProtectedPages, guard::TPages{"http://a/"});
-    EXPECT_FALSE(view.LogOn);
+    EXPECT_TRUE(view.LogOn);
     EXPECT_FALSE(view.ReportOn);
     EXPECT_EQ(view.MaximumText, "250");
-    ASSERT_GE(view.LogList.Count(), 1);
-    EXPECT_EQ(view.LogList[view.LogList.Count() - 1],
+    ASSERT_EQ(view.LogList.Count(), 152);
+    EXPECT_EQ(view.LogList[0],
               "08.12.2026 21:40:05>>Startwacht (Einstellungsdatei war gesperrt, bis jetzt war gesch\xFCtzt) "
               ">>Startpage:about:entfuehrt");
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n00250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n")
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n10250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n")
         << "nothing written over it";
 
     // From now on a change of the user's is written over the file as usual.
     view.SetReportSwitch(true);
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n01250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n11250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n");
 }
 
 TEST_F(GuardStart, ALogUnreadableAtStartLosesNoLine) {
@@ -393,4 +400,38 @@ TEST_F(GuardStart, ClearingAndSavingTheLog) {
     EXPECT_EQ(ReadFileBytes(LogPath()), "b\r\n");
     ::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(guard.SaveAllGuarded());
+}
+
+// Started with "Als Administrator ausführen" by a user whose normal start
+// Windows redirects to the VirtualStore, the guard reads and writes the
+// store's files, as that normal start does; the system directory's stay.
+TEST_F(GuardStart, AnElevatedStartTakesTheFilesOfTheUsersNormalStart) {
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string localAppData = std::string(temp) + "Startwacht-LocalAppData";
+#ifdef _WIN64
+    const std::string store = localAppData + "\\VirtualStore\\windows\\system32";
+#else
+    const std::string store = localAppData + "\\VirtualStore\\windows\\syswow64";
+#endif
+    for (size_t at = store.find('\\', 3); at != std::string::npos; at = store.find('\\', at + 1))
+        ::CreateDirectoryA(store.substr(0, at).c_str(), nullptr);
+    ::CreateDirectoryA(store.c_str(), nullptr);
+    WriteFileBytes(store + "\\spurl.vxd", "about:store\r\n01250\r\n" + std::string(kNoPagesBlock));
+    WriteFileBytes(SettingsPath(), "about:system\r\n11100\r\n" + std::string(kNoPagesBlock));
+    SetTokenFactsLookup([] { return TTokenFacts{"S-1-5-21-1-2-3-1001", TElevation::Full, true}; });
+    SetLocalAppDataLookup([&] { return localAppData; });
+
+    guard.LoadAtStart();
+    SetTokenFactsLookup(nullptr);
+    SetLocalAppDataLookup(nullptr);
+    EXPECT_EQ(guard.ProtectedUrl, "about:store");
+    EXPECT_EQ(view.MaximumText, "250");
+    EXPECT_EQ(_stricmp(guard.SettingsPath().c_str(), (store + "\\spurl.vxd").c_str()), 0) << guard.SettingsPath();
+    guard.WindowShown = true;
+    view.SetAddressText("about:neu");
+    EXPECT_EQ(ReadFileBytes(store + "\\spurl.vxd"), "about:neu\r\n01250\r\n" + std::string(kNoPagesBlock));
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:system\r\n11100\r\n" + std::string(kNoPagesBlock));
+    RemoveFile(store + "\\spurl.vxd");
+    RemoveFile(store + "\\tburl.vxd");
 }
