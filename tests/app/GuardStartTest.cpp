@@ -129,10 +129,14 @@ TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
     EXPECT_TRUE(view.LogOn);
     EXPECT_FALSE(view.ReportOn);
     EXPECT_EQ(view.MaximumText, "250");
-    ASSERT_EQ(view.LogList.Count(), 152);
-    EXPECT_EQ(view.LogList[0],
+    // Above the old lines: the write while held, the line that says what was
+    // protected meanwhile, and the registry's values that are now foreign
+    // (the start page and the pages).
+    ASSERT_EQ(view.LogList.Count(), 154);
+    EXPECT_EQ(view.LogList[2],
               "08.12.2026 21:40:05>>Startwacht (Einstellungsdatei war gesperrt, bis jetzt war gesch\xFCtzt) "
               ">>Startpage:about:entfuehrt");
+    EXPECT_EQ(view.LogList[4], "alt 0");
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n10250\r\n[Weitere Startseiten] 1\r\nhttp://a/\r\n")
         << "nothing written over it";
 

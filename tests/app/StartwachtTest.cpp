@@ -295,9 +295,12 @@ TEST_F(StartwachtExe, AFileHeldAtStartIsReportedWhileTheGuardRuns) {
         const char* name;
         std::string (*path)();
         std::string message;
+        bool reported;
     } cases[] = {
-        {"log", LogPath, "Datei " + LogPath() + " kann nicht geöffnet werden."},
-        {"settings", SettingsPath, std::string(sw::guard::SystemDirDenied)},
+        {"log", LogPath, "Datei " + LogPath() + " kann nicht geöffnet werden.", false},
+        // Until it can read the file, the start guards with the default
+        // switches: "Zugriff melden" is on.
+        {"settings", SettingsPath, std::string(sw::guard::SystemDirDenied), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +321,18 @@ TEST_F(StartwachtExe, AFileHeldAtStartIsReportedWhileTheGuardRuns) {
         ::CloseHandle(held);
         ASSERT_TRUE(shown);
         CloseMessage(box);
+        if (c.reported) {
+            // The report of the write holds the guard until OK, by design.
+            HWND report = nullptr;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    for (HWND other : program.MessageBoxes())
+                        if (MessageText(other).find("about:fremd") != std::string::npos) report = other;
+                    return report != nullptr;
+                },
+                30s));
+            if (report) CloseMessage(report);
+        }
         ASSERT_TRUE(program.WaitUntilStarted());
         ForeignWrite("about:fremd");
         EXPECT_TRUE(WaitFor([] { return StartPage() == "about:test"; }, 30s));
