@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "BrowserQuery.h"
-#include "GuardTexts.h"
+#include "core/Formats.h"
+#include "core/Texts.h"
 #include "Identity.h"
-#include "LogText.h"
+#include "core/LogText.h"
 #include "Policy.h"
 #include "SettingsFile.h"
 #include "StartPage.h"
-#include "StoredAddress.h"
-#include "Switches.h"
+#include "core/StoredAddress.h"
+#include "core/Switches.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/StrUtils.h"
@@ -54,12 +55,12 @@ TGuard::TGuard(IGuardView& view)
 
 TGuard::~TGuard() = default;
 
-TGuard::TTimerHold::TTimerHold(TGuard& guard) : guard_(guard) {
-    if (guard_.timerHolds_++ == 0) guard_.view_.SetGuardTimer(false);
+void TGuard::Hold() {
+    if (holds_++ == 0) view_.SetGuardWatching(false);
 }
 
-TGuard::TTimerHold::~TTimerHold() {
-    if (--guard_.timerHolds_ == 0) guard_.view_.SetGuardTimer(true);
+void TGuard::Release() {
+    if (--holds_ == 0) view_.SetGuardWatching(true);
 }
 
 std::string TGuard::SettingsPath() const { return SystemDir + SettingsFileName; }
@@ -419,7 +420,7 @@ void TGuard::AddressChanged() {
     if (SettingsLines.Count() == 0) SettingsLines.Add("");
     SettingsLines.Put(0, view_.AddressText());
     SaveSettings();
-    const TTimerHold hold(*this);
+    const THold hold(*this);
     ProtectedUrl = view_.AddressText();
     WriteStartPage(ProtectedUrl);
 }
@@ -439,7 +440,7 @@ void TGuard::PagesChanged() {
     const TPages pages = view_.PagesText();
     PutPagesIntoSettingsLines(pages);
     SaveSettings();
-    const TTimerHold hold(*this);
+    const THold hold(*this);
     ProtectedPages = pages;
     WriteSecondaryPages(ProtectedPages);
 }
@@ -529,7 +530,7 @@ std::string TGuard::Shown(const std::string& address) { return DisplayedAddress(
 
 void TGuard::Tick() {
     {
-        const TTimerHold hold(*this);
+        const THold hold(*this);
         TickBody();
     }
     // Noted once the cycle's own work is done: only the report of a foreign
@@ -752,7 +753,7 @@ void TGuard::NoteAttempt(const TAttempt& attempt, bool quietly) {
         if (attempt.report.empty()) {
             // The report of a foreign write holds the guard until the user
             // has read it; a policy's report holds nothing.
-            const TTimerHold noCycleMeanwhile(*this);
+            const THold noCycleMeanwhile(*this);
             view_.ShowMessage(ComposeReport(OffenderText, attempt.shown));
         } else {
             view_.ShowMessage(attempt.report);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "PolicyText.h"
-#include "SecondaryPages.h"
+#include "core/PolicyText.h"
+#include "core/SecondaryPages.h"
 #include "framework/FileWriter.h"
 #include "framework/Strings.h"
 
@@ -44,8 +44,10 @@ public:
     virtual TStrings& Log() = 0;
     // Redraws the log list after lines were removed.
     virtual void LogLinesRemoved() = 0;
-    // The guard's timer switch (HiResTimer1.Enabled).
-    virtual void SetGuardTimer(bool on) = 0;
+    // The guard's timer (HiResTimer1) and its watch of the key
+    // (RegistryWatch1), switched by the guard's hold alone: off, a change
+    // the watch sees waits; on, what changed meanwhile is looked at at once.
+    virtual void SetGuardWatching(bool on) = 0;
     // The modal message window.
     virtual void ShowMessage(const std::string& text) = 0;
     // The field of the extra start pages (Edit2), one page per line, in
@@ -141,6 +143,25 @@ public:
     // Attempts noted whose line is not in the log yet.
     size_t WaitingAttempts() const { return attempts_.size(); }
 
+    // Whether the guard watches. No cycle may run inside the report of a
+    // foreign write, the address edit's write, the start before it has
+    // loaded, or after the end of the session: each holds the guard, and
+    // holds nest. The first hold switches the timer and the watch off
+    // (SetGuardWatching), the last release on again.
+    void Hold();
+    void Release();
+    bool Held() const { return holds_ > 0; }
+    class THold {
+    public:
+        explicit THold(TGuard& guard) : guard_(guard) { guard_.Hold(); }
+        ~THold() { guard_.Release(); }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TGuard& guard_;
+    };
+
     // Removes the oldest lines beyond the maximum; true when any went.
     bool TrimLog();
 
@@ -192,19 +213,6 @@ private:
         // run of failures).
         std::exception_ptr writeError;
     };
-    // The guard's timer stays off while the report of a foreign write is
-    // open or the address edit writes; holds nest.
-    class TTimerHold {
-    public:
-        explicit TTimerHold(TGuard& guard);
-        ~TTimerHold();
-        TTimerHold(const TTimerHold&) = delete;
-        TTimerHold& operator=(const TTimerHold&) = delete;
-
-    private:
-        TGuard& guard_;
-    };
-
     void TickBody();
     void CheckStartPage(const std::string& current);
     void CheckPages(const TPagesValue& current);
@@ -259,7 +267,7 @@ private:
     bool noting_ = false;
     // Lines were noted while the end of the session was asked.
     bool notedQuietly_ = false;
-    int timerHolds_ = 0;
+    int holds_ = 0;
     TStringList log_;
     std::vector<TPolicyValue> standingPolicies_;
     // The policies said (the settings block's lines), and those that went

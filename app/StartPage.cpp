@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "GuardTexts.h"
-#include "StoredAddress.h"
+#include "core/Formats.h"
+#include "core/StoredAddress.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/Registry.h"

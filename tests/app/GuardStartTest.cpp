@@ -356,7 +356,7 @@ TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
     ForgetLog();
 
     guard.WindowShown = true;
-    view.TimerSwitches.clear();
+    view.WatchSwitches.clear();
     std::string typed;
     for (char c : std::string("about:test")) {
         typed += c;
@@ -365,22 +365,22 @@ TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
         EXPECT_EQ(ReadFileBytes(SettingsPath()), typed + "\r\n11100\r\n" + std::string(kNoPagesBlock));
     }
     EXPECT_EQ(guard.ProtectedUrl, "about:test");
-    EXPECT_EQ(view.TimerSwitches.size(), 20u);
-    EXPECT_TRUE(view.TimerSwitches.back());
+    EXPECT_EQ(view.WatchSwitches.size(), 20u);
+    EXPECT_TRUE(view.WatchSwitches.back());
 }
 
 TEST_F(GuardStart, AFailingRegistryWriteOfTheAddressStillSwitchesTheTimerOnAgain) {
     guard.LoadAtStart();
     guard.WindowShown = true;
     DeleteKeyTree(HKEY_CURRENT_USER, kMainKey);
-    view.TimerSwitches.clear();
+    view.WatchSwitches.clear();
     try {
         view.SetAddressText("about:x");
         FAIL() << "no error";
     } catch (const ERegistryException& e) {
         EXPECT_EQ(e.Message(), "Fehler beim Setzen der Daten f\xFCr 'Start Page'");
     }
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true}));
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:x\r\n11100\r\n" + std::string(kNoPagesBlock));
 }
 

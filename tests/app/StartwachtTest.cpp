@@ -17,7 +17,7 @@
 
 #include "FakeBrowserProcess.h"
 #include "StartwachtProcess.h"
-#include "app/GuardTexts.h"
+#include "core/Texts.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
 #include "support/TestSupport.h"
