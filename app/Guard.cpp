@@ -145,7 +145,7 @@ void TGuard::TakeInSettingsHeldAtStart() {
     std::vector<std::string> lines;
     bool damaged = false;
     try {
-        TSettingsRead read = ReadSettingsFile(SettingsPath(), [this] { return ProtectedUrl; });
+        TSettingsRead read = ReadSettingsFile(SettingsPath(), [this] { return startPage_.Protected(); });
         lines = std::move(read.lines);
         damaged = read.damaged;
     } catch (const Exception&) {
@@ -155,7 +155,7 @@ void TGuard::TakeInSettingsHeldAtStart() {
     // here on, and the log says what was protected meanwhile. The handlers
     // run as at start: they only echo what the file says.
     settingsUnread_ = false;
-    const std::string meanwhile = Shown(ProtectedUrl);
+    const std::string meanwhile = Shown(startPage_.Protected());
     starting_ = true;
     struct StartEnds {
         bool& starting;
@@ -163,12 +163,12 @@ void TGuard::TakeInSettingsHeldAtStart() {
     } startEnds{starting_};
     SettingsLines.Assign(lines);
     view_.SetAddressText(lines[0]);
-    ProtectedUrl = view_.AddressText();
+    startPage_.ProtectField(view_);
     if (const auto pages = PagesOfSettings(lines)) {
-        ProtectedPages = *pages;
-        view_.SetPagesText(ProtectedPages);
+        pages_.Protect(*pages);
+        pages_.ShowInField(view_);
     } else {
-        PutPagesIntoSettingsLines(ProtectedPages);
+        PutPagesIntoSettingsLines(pages_.Protected());
     }
     TakeSaidPolicies();
     view_.SetLogSwitch(SwitchIsOn(SwitchesLine(), 1));
@@ -209,7 +209,8 @@ void TGuard::LoadAtStart() {
     settingsUnread_ = false;
     settingsTried_ = false;
     logUnread_ = false;
-    addressLoaded_ = pagesLoaded_ = logLoaded_ = false;
+    for (TGuardedValue* value : values_) value->loaded = false;
+    logLoaded_ = false;
     startWriteError_ = nullptr;
     try {
         LoadSteps();
@@ -230,21 +231,8 @@ void TGuard::KeepWhatTheStartDidNotLoad() {
     // Whatever stopped the start, each guarded value it did not load yet is
     // protected as the registry holds it now, and the log file it did not
     // read is taken in before the log is first written.
-    if (!addressLoaded_) {
-        try {
-            view_.SetAddressText(ReadStartPage());
-        } catch (...) {
-        }
-        ProtectedUrl = view_.AddressText();
-    }
-    if (!pagesLoaded_) {
-        try {
-            ProtectedPages = ReadSecondaryPages().pages;
-        } catch (...) {
-            ProtectedPages = view_.PagesText();
-        }
-        view_.SetPagesText(ProtectedPages);
-    }
+    for (TGuardedValue* value : values_)
+        if (!value->loaded) value->ProtectRegistrysValue(view_);
     if (!logLoaded_ && FileExists(LogPath())) logUnread_ = true;
 }
 
@@ -296,10 +284,10 @@ void TGuard::LoadSteps() {
         SaveSettingsOfHandler();
     }
 
-    ProtectedUrl = view_.AddressText();
-    addressLoaded_ = true;
+    startPage_.ProtectField(view_);
+    startPage_.loaded = true;
     LoadPages();
-    pagesLoaded_ = true;
+    pages_.loaded = true;
     TakeSaidPolicies();
 
     if (SwitchIsOn(SwitchesLine(), 1)) view_.SetLogSwitch(true);
@@ -329,12 +317,12 @@ void TGuard::TakeSaidPolicies() {
 
 void TGuard::LoadPages() {
     if (const auto stored = PagesOfSettings(SettingsLines.Lines())) {
-        ProtectedPages = *stored;
+        pages_.Protect(*stored);
     } else {
         // A settings file of an earlier version, or none: the pages set now
         // are the user's, whatever the type they are stored with.
         const TPagesValue value = ReadSecondaryPages();
-        ProtectedPages = value.pages;
+        pages_.Protect(value.pages);
         PutPagesIntoSettingsLines(value.pages);
         // Written now, so that a page written while the program is not
         // running is never taken as the user's. A file that can't be
@@ -344,16 +332,16 @@ void TGuard::LoadPages() {
             SaveSettings();
         } catch (const Exception&) {
         }
-        if (!HoldsPages(value, ProtectedPages)) {
+        if (!pages_.HoldsProtected(value)) {
             // Another type than a list: the same pages as a list, unlogged;
             // the cycle tries again if this fails.
             try {
-                WriteSecondaryPages(ProtectedPages);
+                pages_.Restore();
             } catch (const Exception&) {
             }
         }
     }
-    view_.SetPagesText(ProtectedPages);
+    pages_.ShowInField(view_);
 }
 
 void TGuard::PutPagesIntoSettingsLines(const TPages& pages) {
@@ -403,46 +391,31 @@ void TGuard::ApplyMaximum() {
     if (TrimLog()) SaveLog();
 }
 
-void TGuard::AddressChanged() {
+void TGuard::FieldChanged(TGuardedValue& value) {
     if (starting_) return;
     if (!WindowShown) {
         // Nobody can have typed into a field that nobody sees: another
-        // program's WM_SETTEXT. The field gets the protected address back and
+        // program's WM_SETTEXT. The field gets the protected value back and
         // the change is noted as an attempt.
-        if (view_.AddressText() == ProtectedUrl) return;
+        if (value.FieldHoldsProtected(view_)) return;
         bool failing = false;
-        NoteUndone(Shown(view_.AddressText()), [this] { view_.SetAddressText(ProtectedUrl); }, failing);
+        NoteUndone(value.ShownField(view_), [&] { value.ShowInField(view_); }, failing);
         AskForWaitingAttempts();
         NoteAnsweredAttempts();
         return;
     }
     SettingChosen();
-    if (SettingsLines.Count() == 0) SettingsLines.Add("");
-    SettingsLines.Put(0, view_.AddressText());
+    std::vector<std::string> lines = SettingsLines.Lines();
+    value.PutFieldIntoSettings(view_, lines);
+    SettingsLines.Assign(lines);
     SaveSettings();
     const THold hold(*this);
-    ProtectedUrl = view_.AddressText();
-    WriteStartPage(ProtectedUrl);
+    value.ProtectField(view_);
+    value.Restore();
 }
 
-void TGuard::PagesChanged() {
-    if (starting_) return;
-    if (!WindowShown) {
-        if (view_.PagesText() == ProtectedPages) return;
-        bool failing = false;
-        NoteUndone(ShownPages(view_.PagesText(), SystemAnsiCodePage()), [this] { view_.SetPagesText(ProtectedPages); },
-                   failing);
-        AskForWaitingAttempts();
-        NoteAnsweredAttempts();
-        return;
-    }
-    SettingChosen();
-    const TPages pages = view_.PagesText();
-    PutPagesIntoSettingsLines(pages);
-    SaveSettings();
-    const THold hold(*this);
-    ProtectedPages = pages;
-    WriteSecondaryPages(ProtectedPages);
+void TGuard::ProtectTheFields() {
+    for (TGuardedValue* value : values_) value->ProtectField(view_);
 }
 
 void TGuard::ClearLog() {
@@ -540,61 +513,43 @@ void TGuard::Tick() {
 
 void TGuard::TickBody() {
     if (settingsUnread_) TakeInSettingsHeldAtStart();
-    // Both values in one open of the key; a foreign change of each is an
-    // attempt of its own, the start page's first.
-    const TGuardedValues current = ReadGuardedValues();
-    CheckStartPage(current.startPage);
-    CheckPages(current.pages);
+    // Every value in one open of the key; a foreign change of each is an
+    // attempt of its own, in the list's order.
+    {
+        const RegKey key = OpenGuardedKeyForReading();
+        for (TGuardedValue* value : values_) value->Read(key);
+    }
+    for (TGuardedValue* value : values_) Check(*value);
     ShowWarning();
     AskForWaitingAttempts();
 }
 
 void TGuard::ShowWarning() {
     std::string warning = PolicyWarning(standingPolicies_);
-    if (writeFailing_ || pagesWriteFailing_) warning += (warning.empty() ? "" : " ") + std::string(NotRestoredWarning);
+    if (std::any_of(values_.begin(), values_.end(), [](const TGuardedValue* value) { return value->writeFailing; }))
+        warning += (warning.empty() ? "" : " ") + std::string(NotRestoredWarning);
     if (warning == warningShown_) return;
     warningShown_ = warning;
     view_.ShowPolicyWarning(warning);
 }
 
-void TGuard::CheckStartPage(const std::string& current) {
-    if (current == ProtectedUrl) {
-        writeFailing_ = false;
+void TGuard::Check(TGuardedValue& value) {
+    if (value.Holds()) {
+        value.writeFailing = false;
         return;
     }
-    if (writeFailing_ && current == RejectedUrl) {
+    if (value.writeFailing && value.ReadIsRejected()) {
         // The attempt was logged and reported when the write first failed;
         // until the write succeeds, each tick only tries it again.
         try {
-            WriteStartPage(ProtectedUrl);
-            writeFailing_ = false;
+            value.Restore();
+            value.writeFailing = false;
         } catch (const Exception&) {
         }
         return;
     }
-    RejectedUrl = current;
-    NoteUndone(Shown(current), [this] { WriteStartPage(ProtectedUrl); }, writeFailing_);
-}
-
-void TGuard::CheckPages(const TPagesValue& current) {
-    if (HoldsPages(current, ProtectedPages)) {
-        pagesWriteFailing_ = false;
-        return;
-    }
-    if (pagesWriteFailing_ && current.pages == RejectedPages && current.present == rejectedPagesPresent_ &&
-        current.multiString == rejectedPagesMulti_) {
-        try {
-            WriteSecondaryPages(ProtectedPages);
-            pagesWriteFailing_ = false;
-        } catch (const Exception&) {
-        }
-        return;
-    }
-    RejectedPages = current.pages;
-    rejectedPagesPresent_ = current.present;
-    rejectedPagesMulti_ = current.multiString;
-    NoteUndone(ShownPages(current.pages, SystemAnsiCodePage()), [this] { WriteSecondaryPages(ProtectedPages); },
-               pagesWriteFailing_);
+    value.TakeReadAsRejected();
+    NoteUndone(value.ShownRejected(), [&] { value.Restore(); }, value.writeFailing);
 }
 
 TGuard::TAttempt TGuard::AttemptNow() {

@@ -220,8 +220,7 @@ void TForm1::Info1Click(TObject* Sender) { TextTrayIcon1Click(Sender); }
 
 void TForm1::TextTrayIcon1MinimizeToTray(TObject*) {
     ChooseMaximum();
-    guard_.ProtectedUrl = AddressText();
-    guard_.ProtectedPages = PagesText();
+    guard_.ProtectTheFields();
 }
 
 void TForm1::WMQueryEndSession(TMessage& message) {

@@ -131,7 +131,7 @@ int RunGuard(int changes) {
     BenchView view;
     guard::TGuard guard(view);
     guard.SystemDir = folder;
-    guard.ProtectedUrl = kProtected;
+    guard.ProtectTheFields();  // the view's address field holds kProtected
     guard.IsOnline = [] { return false; };
     guard::WriteStartPage(kProtected);
 

@@ -49,7 +49,8 @@ TEST_F(GuardTick, RegistryStatesThatAreAndAreNotAttempts) {
         SCOPED_TRACE(c.name);
         RemoveFile(LogPath());
         ForgetLog();
-        guard.ProtectedUrl = c.protectedUrl;
+        view.Address = c.protectedUrl;
+        guard.ProtectTheFields();
         c.arrange();
         const auto before = StartPage();
         guard.Tick();
@@ -83,7 +84,7 @@ TEST_F(GuardTick, AnAttemptIsLoggedRestoredReportedAndSavedInThatOrder) {
     guard.Tick();
     EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true, false, true})) << "the cycle, then the report";
     EXPECT_EQ(view.LogList.Lines(), std::vector<std::string>{Line(kOffline, "about:test")});
-    EXPECT_EQ(guard.RejectedUrl, "about:test");
+    EXPECT_EQ(guard.RejectedUrl(), "about:test");
     EXPECT_EQ(view.Messages, std::vector<std::string>{kOffline +
                                                       "\rhat versucht, folgende Start-URL einzutragen:\rabout:test"
                                                       "\r...URL korrigiert"});
@@ -478,7 +479,7 @@ TEST_F(GuardTick, AStartPageTheCodePageLacksIsProtectedExactlyAcrossARestart) {
     guard::TGuard again(restarted);
     restarted.Guard = &again;
     again.LoadAtStart();
-    EXPECT_EQ(again.ProtectedUrl, kForeignStored);
+    EXPECT_EQ(again.ProtectedUrl(), kForeignStored);
     const int logged = restarted.LogList.Count();
     again.Tick();
     EXPECT_EQ(restarted.LogList.Count(), logged) << "no attempt after the restart";

@@ -671,7 +671,7 @@ TEST_F(MainWindowForm, TheExtraPagesFieldShowsThePagesAndWritesWhatIsTypedAtOnce
             EXPECT_EQ(f.Edit2->WideText(), typed);
             const auto pages = guard::PagesOfFieldText(typed);
             EXPECT_EQ(ReadWideMulti(), guard::MultiStringOf(pages));
-            EXPECT_EQ(f.Guard().ProtectedPages, guard::StoredPages(pages, Cp1252()));
+            EXPECT_EQ(f.Guard().ProtectedPages(), guard::StoredPages(pages, Cp1252()));
         }
         EXPECT_EQ(ReadFileBytes(SettingsPath()),
                   "about:test\r\n00100\r\n[Weitere Startseiten] 2\r\na\r\n\xEF\xBB\xBF" "b\xC5\x8D\r\n");

@@ -180,7 +180,7 @@ TEST_F(PagesTick, BothValuesChangedAreTwoAttemptsReportedAndAskedForEach) {
 TEST_F(PagesTick, TheUsersOwnPagesAreWrittenAtOnceAndKept) {
     Start({"http://a/"});
     view.SetPagesText({"http://frueh/"});
-    EXPECT_EQ(guard.ProtectedPages, TPages{"http://a/"});
+    EXPECT_EQ(guard.ProtectedPages(), TPages{"http://a/"});
     EXPECT_EQ(view.PagesText(), TPages{"http://a/"}) << "a change while hidden is undone in the field";
     EXPECT_EQ(PagesValue(), std::make_pair(DWORD(REG_MULTI_SZ), Multi({u"http://a/"}))) << "not before the first show";
 
@@ -223,7 +223,7 @@ TEST_F(PagesTick, AtTheFirstStartOfThisVersionThePagesThenSetAreProtected) {
         fresh.Guard = &started;
         started.IsOnline = [] { return false; };
         started.LoadAtStart();
-        EXPECT_EQ(started.ProtectedPages, c.pages);
+        EXPECT_EQ(started.ProtectedPages(), c.pages);
         EXPECT_EQ(fresh.Pages, c.pages) << "the field shows them";
         Lines expected = {"about:blank", "00100", "fremde Zeile"};
         PutPagesIntoSettings(expected, c.pages);
@@ -257,6 +257,6 @@ TEST_F(PagesTick, ASettingsFileOfThisVersionLosesNothingInTheEarlierOneAndBack) 
     TGuard again(later);
     later.Guard = &again;
     again.LoadAtStart();
-    EXPECT_EQ(again.ProtectedUrl, "about:andere");
-    EXPECT_EQ(again.ProtectedPages, (TPages{"http://a/", "\xEF\xBB\xBFhttp://\xE4\xBE\x8B/"}));
+    EXPECT_EQ(again.ProtectedUrl(), "about:andere");
+    EXPECT_EQ(again.ProtectedPages(), (TPages{"http://a/", "\xEF\xBB\xBFhttp://\xE4\xBE\x8B/"}));
 }

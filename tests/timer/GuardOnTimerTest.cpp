@@ -82,7 +82,7 @@ protected:
 TEST_F(GuardOnTimer, RestoresAValueChangedFromOutsideTwiceInARow) {
     EXPECT_EQ(timer->ThreadRunning(), false);  // loading never starts it
     timerView.SetGuardWatching(true);             // the last step of the window's creation
-    ASSERT_EQ(timerGuard.ProtectedUrl, "about:blank");
+    ASSERT_EQ(timerGuard.ProtectedUrl(), "about:blank");
 
     ChangeFromOutside("about:fremd-1");
     EXPECT_TRUE(WaitFor([&] { return timerView.LogList.Count() == 1; }, 20s));
