@@ -162,14 +162,9 @@ void TGuard::TakeInSettingsHeldAtStart() {
         ~StartEnds() { starting = false; }
     } startEnds{starting_};
     SettingsLines.Assign(lines);
-    view_.SetAddressText(lines[0]);
-    startPage_.ProtectField(view_);
-    if (const auto pages = PagesOfSettings(lines)) {
-        pages_.Protect(*pages);
-        pages_.ShowInField(view_);
-    } else {
-        PutPagesIntoSettingsLines(pages_.Protected());
-    }
+    // A value that the file does not hold keeps the one protected meanwhile.
+    for (TGuardedValue* value : values_)
+        if (!value->LoadFromSettings(lines, view_)) PutFieldIntoSettingsLines(*value);
     TakeSaidPolicies();
     view_.SetLogSwitch(SwitchIsOn(SwitchesLine(), 1));
     view_.SetReportSwitch(SwitchIsOn(SwitchesLine(), 2));
@@ -274,7 +269,6 @@ void TGuard::LoadSteps() {
             lines = {ReadStartPage(), DefaultSwitches};
         }
         SettingsLines.Assign(lines);
-        view_.SetAddressText(lines[0]);
         if (damaged) view_.ShowMessage(SettingsDamaged);
     } else {
         view_.SetAddressText(ReadStartPage());
@@ -284,10 +278,10 @@ void TGuard::LoadSteps() {
         SaveSettingsOfHandler();
     }
 
-    startPage_.ProtectField(view_);
-    startPage_.loaded = true;
-    LoadPages();
-    pages_.loaded = true;
+    for (TGuardedValue* value : values_) {
+        if (!value->LoadFromSettings(SettingsLines.Lines(), view_)) AdoptRegistrysValue(*value);
+        value->loaded = true;
+    }
     TakeSaidPolicies();
 
     if (SwitchIsOn(SwitchesLine(), 1)) view_.SetLogSwitch(true);
@@ -315,38 +309,32 @@ void TGuard::TakeSaidPolicies() {
     saidPolicies_ = BlockOfSettings(SettingsLines.Lines(), PoliciesMarker).value_or(std::vector<std::string>{});
 }
 
-void TGuard::LoadPages() {
-    if (const auto stored = PagesOfSettings(SettingsLines.Lines())) {
-        pages_.Protect(*stored);
-    } else {
-        // A settings file of an earlier version, or none: the pages set now
-        // are the user's, whatever the type they are stored with.
-        const TPagesValue value = ReadSecondaryPages();
-        pages_.Protect(value.pages);
-        PutPagesIntoSettingsLines(value.pages);
-        // Written now, so that a page written while the program is not
-        // running is never taken as the user's. A file that can't be
-        // written here still holds the user's address and switches: the
-        // start goes on (a later settings write tries again and says so).
-        try {
-            SaveSettings();
-        } catch (const Exception&) {
-        }
-        if (!pages_.HoldsProtected(value)) {
-            // Another type than a list: the same pages as a list, unlogged;
-            // the cycle tries again if this fails.
-            try {
-                pages_.Restore();
-            } catch (const Exception&) {
-            }
-        }
+void TGuard::AdoptRegistrysValue(TGuardedValue& value) {
+    // A settings file of an earlier version (or none) holds no such value:
+    // the value set now is the user's, whatever the type it is stored with.
+    value.ProtectRegistrysValue(view_);
+    PutFieldIntoSettingsLines(value);
+    // Written now, so that a value written while the program is not running
+    // is never taken as the user's. A file that can't be written here still
+    // holds the user's address and switches: the start goes on (a later
+    // settings write tries again and says so).
+    try {
+        SaveSettings();
+    } catch (const Exception&) {
     }
-    pages_.ShowInField(view_);
+    // Stored with another type than its own: the same value in its own type,
+    // unlogged; the cycle tries again if this fails.
+    try {
+        const RegKey key = OpenGuardedKeyForReading();
+        value.Read(key);
+        if (!value.Holds()) value.Restore();
+    } catch (const Exception&) {
+    }
 }
 
-void TGuard::PutPagesIntoSettingsLines(const TPages& pages) {
+void TGuard::PutFieldIntoSettingsLines(const TGuardedValue& value) {
     std::vector<std::string> lines = SettingsLines.Lines();
-    PutPagesIntoSettings(lines, pages);
+    value.PutFieldIntoSettings(view_, lines);
     SettingsLines.Assign(lines);
 }
 
@@ -405,9 +393,7 @@ void TGuard::FieldChanged(TGuardedValue& value) {
         return;
     }
     SettingChosen();
-    std::vector<std::string> lines = SettingsLines.Lines();
-    value.PutFieldIntoSettings(view_, lines);
-    SettingsLines.Assign(lines);
+    PutFieldIntoSettingsLines(value);
     SaveSettings();
     const THold hold(*this);
     value.ProtectField(view_);

@@ -226,10 +226,10 @@ private:
     // run of failures, tracked in `failing`).
     TAttempt AttemptNow();
     void NoteUndone(std::string shown, const std::function<void()>& writeBack, bool& failing);
-    // At the first start of a version that guards the extra pages, the
-    // pages then set become the protected ones.
-    void LoadPages();
-    void PutPagesIntoSettingsLines(const TPages& pages);
+    // At the first start of a version that guards a value, the value then
+    // set becomes the protected one.
+    void AdoptRegistrysValue(TGuardedValue& value);
+    void PutFieldIntoSettingsLines(const TGuardedValue& value);
     // The policies already said, as the settings lines remember them.
     void TakeSaidPolicies();
     void AskForWaitingAttempts();

@@ -32,6 +32,13 @@ void TStartPageValue::PutFieldIntoSettings(const IGuardView& view, std::vector<s
     lines[0] = view.AddressText();
 }
 
+bool TStartPageValue::LoadFromSettings(const std::vector<std::string>& lines, IGuardView& view) {
+    if (lines.empty()) return false;
+    view.SetAddressText(lines[0]);
+    ProtectField(view);
+    return true;
+}
+
 void TStartPageValue::ProtectRegistrysValue(IGuardView& view) {
     // Through the field, as the field's text is what the guard protects.
     try {
@@ -67,6 +74,14 @@ void TExtraPagesValue::ProtectField(const IGuardView& view) { Protect(view.Pages
 
 void TExtraPagesValue::PutFieldIntoSettings(const IGuardView& view, std::vector<std::string>& lines) const {
     PutPagesIntoSettings(lines, view.PagesText());
+}
+
+bool TExtraPagesValue::LoadFromSettings(const std::vector<std::string>& lines, IGuardView& view) {
+    const auto pages = PagesOfSettings(lines);
+    if (!pages) return false;
+    Protect(*pages);
+    ShowInField(view);
+    return true;
 }
 
 void TExtraPagesValue::ProtectRegistrysValue(IGuardView& view) {

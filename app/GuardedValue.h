@@ -43,8 +43,14 @@ public:
     virtual void ProtectField(const IGuardView& view) = 0;
     virtual void PutFieldIntoSettings(const IGuardView& view, std::vector<std::string>& lines) const = 0;
 
-    // A start that stopped before this value was loaded protects what the
-    // registry holds now (what the field holds where it can't be read).
+    // The start: the value that the settings lines (read and repaired)
+    // hold becomes the protected one and goes into the field; false when
+    // they hold none (a file of an earlier version).
+    virtual bool LoadFromSettings(const std::vector<std::string>& lines, IGuardView& view) = 0;
+    // What the registry holds now becomes the protected value and goes into
+    // the field (what the field holds where it can't be read): at the first
+    // start of a version that guards it, and for a start that stopped before
+    // it was loaded.
     virtual void ProtectRegistrysValue(IGuardView& view) = 0;
 
     // The value was loaded by the start.
@@ -74,6 +80,7 @@ public:
     void ShowInField(IGuardView& view) const override;
     void ProtectField(const IGuardView& view) override;
     void PutFieldIntoSettings(const IGuardView& view, std::vector<std::string>& lines) const override;
+    bool LoadFromSettings(const std::vector<std::string>& lines, IGuardView& view) override;
     void ProtectRegistrysValue(IGuardView& view) override;
 
 private:
@@ -89,8 +96,6 @@ class TExtraPagesValue : public TGuardedValue {
 public:
     const TPages& Protected() const { return protected_; }
     void Protect(const TPages& pages);
-    // Whether the registry's value as read holds the protected pages.
-    bool HoldsProtected(const TPagesValue& value) const { return HoldsPages(value, protected_); }
 
     void Read(const RegKey& key) override { read_ = ReadSecondaryPages(key); }
     bool Holds() const override { return HoldsPages(read_, protected_); }
@@ -103,6 +108,7 @@ public:
     void ShowInField(IGuardView& view) const override;
     void ProtectField(const IGuardView& view) override;
     void PutFieldIntoSettings(const IGuardView& view, std::vector<std::string>& lines) const override;
+    bool LoadFromSettings(const std::vector<std::string>& lines, IGuardView& view) override;
     void ProtectRegistrysValue(IGuardView& view) override;
 
 private:
