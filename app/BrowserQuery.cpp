@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "BrowserQueryThread.h"
-#include "GuardTexts.h"
+#include "core/Texts.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/MessageWindow.h"

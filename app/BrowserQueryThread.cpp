@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "BrowserStart.h"
-#include "GuardTexts.h"
+#include "core/Formats.h"
 
 namespace sw::guard {
 

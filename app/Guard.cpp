@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "BrowserQuery.h"
-#include "GuardTexts.h"
+#include "core/Formats.h"
+#include "core/Texts.h"
 #include "Identity.h"
-#include "LogText.h"
+#include "core/LogText.h"
 #include "Policy.h"
 #include "SettingsFile.h"
 #include "StartPage.h"
-#include "StoredAddress.h"
-#include "Switches.h"
+#include "core/StoredAddress.h"
+#include "core/Switches.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/StrUtils.h"
@@ -54,12 +55,12 @@ TGuard::TGuard(IGuardView& view)
 
 TGuard::~TGuard() = default;
 
-TGuard::TTimerHold::TTimerHold(TGuard& guard) : guard_(guard) {
-    if (guard_.timerHolds_++ == 0) guard_.view_.SetGuardTimer(false);
+void TGuard::Hold() {
+    if (holds_++ == 0) view_.SetGuardWatching(false);
 }
 
-TGuard::TTimerHold::~TTimerHold() {
-    if (--guard_.timerHolds_ == 0) guard_.view_.SetGuardTimer(true);
+void TGuard::Release() {
+    if (--holds_ == 0) view_.SetGuardWatching(true);
 }
 
 std::string TGuard::SettingsPath() const { return SystemDir + SettingsFileName; }
@@ -144,7 +145,7 @@ void TGuard::TakeInSettingsHeldAtStart() {
     std::vector<std::string> lines;
     bool damaged = false;
     try {
-        TSettingsRead read = ReadSettingsFile(SettingsPath(), [this] { return ProtectedUrl; });
+        TSettingsRead read = ReadSettingsFile(SettingsPath(), [this] { return startPage_.Protected(); });
         lines = std::move(read.lines);
         damaged = read.damaged;
     } catch (const Exception&) {
@@ -154,21 +155,16 @@ void TGuard::TakeInSettingsHeldAtStart() {
     // here on, and the log says what was protected meanwhile. The handlers
     // run as at start: they only echo what the file says.
     settingsUnread_ = false;
-    const std::string meanwhile = Shown(ProtectedUrl);
+    const std::string meanwhile = Shown(startPage_.Protected());
     starting_ = true;
     struct StartEnds {
         bool& starting;
         ~StartEnds() { starting = false; }
     } startEnds{starting_};
     SettingsLines.Assign(lines);
-    view_.SetAddressText(lines[0]);
-    ProtectedUrl = view_.AddressText();
-    if (const auto pages = PagesOfSettings(lines)) {
-        ProtectedPages = *pages;
-        view_.SetPagesText(ProtectedPages);
-    } else {
-        PutPagesIntoSettingsLines(ProtectedPages);
-    }
+    // A value that the file does not hold keeps the one protected meanwhile.
+    for (TGuardedValue* value : values_)
+        if (!value->LoadFromSettings(lines, view_)) PutFieldIntoSettingsLines(*value);
     TakeSaidPolicies();
     view_.SetLogSwitch(SwitchIsOn(SwitchesLine(), 1));
     view_.SetReportSwitch(SwitchIsOn(SwitchesLine(), 2));
@@ -208,7 +204,8 @@ void TGuard::LoadAtStart() {
     settingsUnread_ = false;
     settingsTried_ = false;
     logUnread_ = false;
-    addressLoaded_ = pagesLoaded_ = logLoaded_ = false;
+    for (TGuardedValue* value : values_) value->loaded = false;
+    logLoaded_ = false;
     startWriteError_ = nullptr;
     try {
         LoadSteps();
@@ -229,21 +226,8 @@ void TGuard::KeepWhatTheStartDidNotLoad() {
     // Whatever stopped the start, each guarded value it did not load yet is
     // protected as the registry holds it now, and the log file it did not
     // read is taken in before the log is first written.
-    if (!addressLoaded_) {
-        try {
-            view_.SetAddressText(ReadStartPage());
-        } catch (...) {
-        }
-        ProtectedUrl = view_.AddressText();
-    }
-    if (!pagesLoaded_) {
-        try {
-            ProtectedPages = ReadSecondaryPages().pages;
-        } catch (...) {
-            ProtectedPages = view_.PagesText();
-        }
-        view_.SetPagesText(ProtectedPages);
-    }
+    for (TGuardedValue* value : values_)
+        if (!value->loaded) value->ProtectRegistrysValue(view_);
     if (!logLoaded_ && FileExists(LogPath())) logUnread_ = true;
 }
 
@@ -285,7 +269,6 @@ void TGuard::LoadSteps() {
             lines = {ReadStartPage(), DefaultSwitches};
         }
         SettingsLines.Assign(lines);
-        view_.SetAddressText(lines[0]);
         if (damaged) view_.ShowMessage(SettingsDamaged);
     } else {
         view_.SetAddressText(ReadStartPage());
@@ -295,10 +278,10 @@ void TGuard::LoadSteps() {
         SaveSettingsOfHandler();
     }
 
-    ProtectedUrl = view_.AddressText();
-    addressLoaded_ = true;
-    LoadPages();
-    pagesLoaded_ = true;
+    for (TGuardedValue* value : values_) {
+        if (!value->LoadFromSettings(SettingsLines.Lines(), view_)) AdoptRegistrysValue(*value);
+        value->loaded = true;
+    }
     TakeSaidPolicies();
 
     if (SwitchIsOn(SwitchesLine(), 1)) view_.SetLogSwitch(true);
@@ -326,38 +309,32 @@ void TGuard::TakeSaidPolicies() {
     saidPolicies_ = BlockOfSettings(SettingsLines.Lines(), PoliciesMarker).value_or(std::vector<std::string>{});
 }
 
-void TGuard::LoadPages() {
-    if (const auto stored = PagesOfSettings(SettingsLines.Lines())) {
-        ProtectedPages = *stored;
-    } else {
-        // A settings file of an earlier version, or none: the pages set now
-        // are the user's, whatever the type they are stored with.
-        const TPagesValue value = ReadSecondaryPages();
-        ProtectedPages = value.pages;
-        PutPagesIntoSettingsLines(value.pages);
-        // Written now, so that a page written while the program is not
-        // running is never taken as the user's. A file that can't be
-        // written here still holds the user's address and switches: the
-        // start goes on (a later settings write tries again and says so).
-        try {
-            SaveSettings();
-        } catch (const Exception&) {
-        }
-        if (!HoldsPages(value, ProtectedPages)) {
-            // Another type than a list: the same pages as a list, unlogged;
-            // the cycle tries again if this fails.
-            try {
-                WriteSecondaryPages(ProtectedPages);
-            } catch (const Exception&) {
-            }
-        }
+void TGuard::AdoptRegistrysValue(TGuardedValue& value) {
+    // A settings file of an earlier version (or none) holds no such value:
+    // the value set now is the user's, whatever the type it is stored with.
+    value.ProtectRegistrysValue(view_);
+    PutFieldIntoSettingsLines(value);
+    // Written now, so that a value written while the program is not running
+    // is never taken as the user's. A file that can't be written here still
+    // holds the user's address and switches: the start goes on (a later
+    // settings write tries again and says so).
+    try {
+        SaveSettings();
+    } catch (const Exception&) {
     }
-    view_.SetPagesText(ProtectedPages);
+    // Stored with another type than its own: the same value in its own type,
+    // unlogged; the cycle tries again if this fails.
+    try {
+        const RegKey key = OpenGuardedKeyForReading();
+        value.Read(key);
+        if (!value.Holds()) value.Restore();
+    } catch (const Exception&) {
+    }
 }
 
-void TGuard::PutPagesIntoSettingsLines(const TPages& pages) {
+void TGuard::PutFieldIntoSettingsLines(const TGuardedValue& value) {
     std::vector<std::string> lines = SettingsLines.Lines();
-    PutPagesIntoSettings(lines, pages);
+    value.PutFieldIntoSettings(view_, lines);
     SettingsLines.Assign(lines);
 }
 
@@ -402,46 +379,29 @@ void TGuard::ApplyMaximum() {
     if (TrimLog()) SaveLog();
 }
 
-void TGuard::AddressChanged() {
+void TGuard::FieldChanged(TGuardedValue& value) {
     if (starting_) return;
     if (!WindowShown) {
         // Nobody can have typed into a field that nobody sees: another
-        // program's WM_SETTEXT. The field gets the protected address back and
+        // program's WM_SETTEXT. The field gets the protected value back and
         // the change is noted as an attempt.
-        if (view_.AddressText() == ProtectedUrl) return;
+        if (value.FieldHoldsProtected(view_)) return;
         bool failing = false;
-        NoteUndone(Shown(view_.AddressText()), [this] { view_.SetAddressText(ProtectedUrl); }, failing);
+        NoteUndone(value.ShownField(view_), [&] { value.ShowInField(view_); }, failing);
         AskForWaitingAttempts();
         NoteAnsweredAttempts();
         return;
     }
     SettingChosen();
-    if (SettingsLines.Count() == 0) SettingsLines.Add("");
-    SettingsLines.Put(0, view_.AddressText());
+    PutFieldIntoSettingsLines(value);
     SaveSettings();
-    const TTimerHold hold(*this);
-    ProtectedUrl = view_.AddressText();
-    WriteStartPage(ProtectedUrl);
+    const THold hold(*this);
+    value.ProtectField(view_);
+    value.Restore();
 }
 
-void TGuard::PagesChanged() {
-    if (starting_) return;
-    if (!WindowShown) {
-        if (view_.PagesText() == ProtectedPages) return;
-        bool failing = false;
-        NoteUndone(ShownPages(view_.PagesText(), SystemAnsiCodePage()), [this] { view_.SetPagesText(ProtectedPages); },
-                   failing);
-        AskForWaitingAttempts();
-        NoteAnsweredAttempts();
-        return;
-    }
-    SettingChosen();
-    const TPages pages = view_.PagesText();
-    PutPagesIntoSettingsLines(pages);
-    SaveSettings();
-    const TTimerHold hold(*this);
-    ProtectedPages = pages;
-    WriteSecondaryPages(ProtectedPages);
+void TGuard::ProtectTheFields() {
+    for (TGuardedValue* value : values_) value->ProtectField(view_);
 }
 
 void TGuard::ClearLog() {
@@ -529,7 +489,7 @@ std::string TGuard::Shown(const std::string& address) { return DisplayedAddress(
 
 void TGuard::Tick() {
     {
-        const TTimerHold hold(*this);
+        const THold hold(*this);
         TickBody();
     }
     // Noted once the cycle's own work is done: only the report of a foreign
@@ -539,61 +499,43 @@ void TGuard::Tick() {
 
 void TGuard::TickBody() {
     if (settingsUnread_) TakeInSettingsHeldAtStart();
-    // Both values in one open of the key; a foreign change of each is an
-    // attempt of its own, the start page's first.
-    const TGuardedValues current = ReadGuardedValues();
-    CheckStartPage(current.startPage);
-    CheckPages(current.pages);
+    // Every value in one open of the key; a foreign change of each is an
+    // attempt of its own, in the list's order.
+    {
+        const RegKey key = OpenGuardedKeyForReading();
+        for (TGuardedValue* value : values_) value->Read(key);
+    }
+    for (TGuardedValue* value : values_) Check(*value);
     ShowWarning();
     AskForWaitingAttempts();
 }
 
 void TGuard::ShowWarning() {
     std::string warning = PolicyWarning(standingPolicies_);
-    if (writeFailing_ || pagesWriteFailing_) warning += (warning.empty() ? "" : " ") + std::string(NotRestoredWarning);
+    if (std::any_of(values_.begin(), values_.end(), [](const TGuardedValue* value) { return value->writeFailing; }))
+        warning += (warning.empty() ? "" : " ") + std::string(NotRestoredWarning);
     if (warning == warningShown_) return;
     warningShown_ = warning;
     view_.ShowPolicyWarning(warning);
 }
 
-void TGuard::CheckStartPage(const std::string& current) {
-    if (current == ProtectedUrl) {
-        writeFailing_ = false;
+void TGuard::Check(TGuardedValue& value) {
+    if (value.Holds()) {
+        value.writeFailing = false;
         return;
     }
-    if (writeFailing_ && current == RejectedUrl) {
+    if (value.writeFailing && value.ReadIsRejected()) {
         // The attempt was logged and reported when the write first failed;
         // until the write succeeds, each tick only tries it again.
         try {
-            WriteStartPage(ProtectedUrl);
-            writeFailing_ = false;
+            value.Restore();
+            value.writeFailing = false;
         } catch (const Exception&) {
         }
         return;
     }
-    RejectedUrl = current;
-    NoteUndone(Shown(current), [this] { WriteStartPage(ProtectedUrl); }, writeFailing_);
-}
-
-void TGuard::CheckPages(const TPagesValue& current) {
-    if (HoldsPages(current, ProtectedPages)) {
-        pagesWriteFailing_ = false;
-        return;
-    }
-    if (pagesWriteFailing_ && current.pages == RejectedPages && current.present == rejectedPagesPresent_ &&
-        current.multiString == rejectedPagesMulti_) {
-        try {
-            WriteSecondaryPages(ProtectedPages);
-            pagesWriteFailing_ = false;
-        } catch (const Exception&) {
-        }
-        return;
-    }
-    RejectedPages = current.pages;
-    rejectedPagesPresent_ = current.present;
-    rejectedPagesMulti_ = current.multiString;
-    NoteUndone(ShownPages(current.pages, SystemAnsiCodePage()), [this] { WriteSecondaryPages(ProtectedPages); },
-               pagesWriteFailing_);
+    value.TakeReadAsRejected();
+    NoteUndone(value.ShownRejected(), [&] { value.Restore(); }, value.writeFailing);
 }
 
 TGuard::TAttempt TGuard::AttemptNow() {
@@ -752,7 +694,7 @@ void TGuard::NoteAttempt(const TAttempt& attempt, bool quietly) {
         if (attempt.report.empty()) {
             // The report of a foreign write holds the guard until the user
             // has read it; a policy's report holds nothing.
-            const TTimerHold noCycleMeanwhile(*this);
+            const THold noCycleMeanwhile(*this);
             view_.ShowMessage(ComposeReport(OffenderText, attempt.shown));
         } else {
             view_.ShowMessage(attempt.report);

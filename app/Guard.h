@@ -4,6 +4,7 @@
 // as with a plain stand-in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -11,15 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "PolicyText.h"
-#include "SecondaryPages.h"
+#include "GuardedValue.h"
+#include "core/PolicyText.h"
+#include "core/SecondaryPages.h"
 #include "framework/FileWriter.h"
 #include "framework/Strings.h"
 
 namespace sw::guard {
 
 class TBrowserQuery;
-struct TPagesValue;
 
 // The controls that the guard reads and writes.
 class IGuardView {
@@ -44,8 +45,10 @@ public:
     virtual TStrings& Log() = 0;
     // Redraws the log list after lines were removed.
     virtual void LogLinesRemoved() = 0;
-    // The guard's timer switch (HiResTimer1.Enabled).
-    virtual void SetGuardTimer(bool on) = 0;
+    // The guard's timer (HiResTimer1) and its watch of the key
+    // (RegistryWatch1), switched by the guard's hold alone: off, a change
+    // the watch sees waits; on, what changed meanwhile is looked at at once.
+    virtual void SetGuardWatching(bool on) = 0;
     // The modal message window.
     virtual void ShowMessage(const std::string& text) = 0;
     // The field of the extra start pages (Edit2), one page per line, in
@@ -73,8 +76,8 @@ public:
 
     std::string SettingsPath() const;
     std::string LogPath() const;
-    // Addresses (ProtectedUrl, RejectedUrl, the settings' first line) are
-    // held in their stored form (StoredAddress.h).
+    // Addresses (the protected and rejected ones, the settings' first line)
+    // are held in their stored form (StoredAddress.h).
     // Writes the settings file; not while a file that could not be read at
     // start still waits for the user's first change of a setting.
     void SaveSettings();
@@ -97,8 +100,12 @@ public:
     // window, the end); at start at once.
     void MaximumChanged();
     void MaximumChosen();
-    void AddressChanged();       // Edit1Change
-    void PagesChanged();         // Edit2Change
+    // Edit1Change and Edit2Change: the user's text becomes the protected
+    // value; a change while the window is hidden is another program's.
+    void AddressChanged() { FieldChanged(startPage_); }
+    void PagesChanged() { FieldChanged(pages_); }
+    // Hiding the window: what the fields show is protected.
+    void ProtectTheFields();
     void ClearLog();             // Button3Click
     // "Beenden": settings, then log; on failure the message window. Returns
     // whether both files were written. Both take every attempt noted so far
@@ -141,23 +148,42 @@ public:
     // Attempts noted whose line is not in the log yet.
     size_t WaitingAttempts() const { return attempts_.size(); }
 
+    // Whether the guard watches. No cycle may run inside the report of a
+    // foreign write, the address edit's write, the start before it has
+    // loaded, or after the end of the session: each holds the guard, and
+    // holds nest. The first hold switches the timer and the watch off
+    // (SetGuardWatching), the last release on again.
+    void Hold();
+    void Release();
+    bool Held() const { return holds_ > 0; }
+    class THold {
+    public:
+        explicit THold(TGuard& guard) : guard_(guard) { guard_.Hold(); }
+        ~THold() { guard_.Release(); }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TGuard& guard_;
+    };
+
     // Removes the oldest lines beyond the maximum; true when any went.
     bool TrimLog();
+
+    // The protected values (stored forms) and the foreign address last
+    // rejected.
+    const std::string& ProtectedUrl() const { return startPage_.Protected(); }
+    const std::string& RejectedUrl() const { return startPage_.Rejected(); }
+    const TPages& ProtectedPages() const { return pages_.Protected(); }
 
     // Module state.
     std::string SystemDir;
     TStringList SettingsLines;
-    std::string ProtectedUrl;
-    std::string RejectedUrl;
     std::string OffenderText;
     // The window is visible to the user: only then is a change of a field
     // the user's (the window says so before each field's handler); a change
     // while it is hidden is undone in the field and noted as an attempt.
     bool WindowShown = false;
-    // The extra start pages that the guard enforces (stored forms), and the
-    // value found by the latest cycle that saw them changed.
-    TPages ProtectedPages;
-    TPages RejectedPages;
 
     // Platform seams; the defaults are the real ones. StartQuery asks the
     // browser of `service` who is there; the answer comes back through
@@ -192,30 +218,18 @@ private:
         // run of failures).
         std::exception_ptr writeError;
     };
-    // The guard's timer stays off while the report of a foreign write is
-    // open or the address edit writes; holds nest.
-    class TTimerHold {
-    public:
-        explicit TTimerHold(TGuard& guard);
-        ~TTimerHold();
-        TTimerHold(const TTimerHold&) = delete;
-        TTimerHold& operator=(const TTimerHold&) = delete;
-
-    private:
-        TGuard& guard_;
-    };
-
     void TickBody();
-    void CheckStartPage(const std::string& current);
-    void CheckPages(const TPagesValue& current);
+    // Undoes a foreign value that the cycle read.
+    void Check(TGuardedValue& value);
+    void FieldChanged(TGuardedValue& value);
     // Notes a foreign value undone by `writeBack` (its failure told once per
     // run of failures, tracked in `failing`).
     TAttempt AttemptNow();
     void NoteUndone(std::string shown, const std::function<void()>& writeBack, bool& failing);
-    // At the first start of a version that guards the extra pages, the
-    // pages then set become the protected ones.
-    void LoadPages();
-    void PutPagesIntoSettingsLines(const TPages& pages);
+    // At the first start of a version that guards a value, the value then
+    // set becomes the protected one.
+    void AdoptRegistrysValue(TGuardedValue& value);
+    void PutFieldIntoSettingsLines(const TGuardedValue& value);
     // The policies already said, as the settings lines remember them.
     void TakeSaidPolicies();
     void AskForWaitingAttempts();
@@ -259,7 +273,7 @@ private:
     bool noting_ = false;
     // Lines were noted while the end of the session was asked.
     bool notedQuietly_ = false;
-    int timerHolds_ = 0;
+    int holds_ = 0;
     TStringList log_;
     std::vector<TPolicyValue> standingPolicies_;
     // The policies said (the settings block's lines), and those that went
@@ -271,13 +285,6 @@ private:
     std::vector<std::pair<std::string, uint32_t>> vanishedPolicies_;
     // The message of a failed background write is open.
     bool tellingLogFailure_ = false;
-    // The restoring write failed and the same attempt is still unresolved.
-    bool writeFailing_ = false;
-    // The same for the extra pages; with RejectedPages, the kind of value
-    // that the failing write met.
-    bool pagesWriteFailing_ = false;
-    bool rejectedPagesPresent_ = false;
-    bool rejectedPagesMulti_ = false;
     // The start sequence runs: handlers are not the user's doing.
     bool starting_ = false;
     // The settings file existed at start but could not be read: it is not
@@ -291,10 +298,13 @@ private:
     // The maximum in effect, and a number typed but not yet chosen.
     int32_t maximum_ = 100;
     bool maximumPending_ = false;
-    // What the start has loaded so far, and the first settings write that
-    // failed on the way.
-    bool addressLoaded_ = false;
-    bool pagesLoaded_ = false;
+    // The guarded values, in the order in which the cycle reads them and
+    // notes their attempts.
+    TStartPageValue startPage_;
+    TExtraPagesValue pages_;
+    const std::array<TGuardedValue*, 2> values_{&startPage_, &pages_};
+    // The start has read the log, and the first settings write that failed
+    // on the way.
     bool logLoaded_ = false;
     std::exception_ptr startWriteError_;
 };

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "GuardTexts.h"
+#include "core/Formats.h"
 #include "framework/Handles.h"
 #include "framework/TextFile.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "IdentityRules.h"
+#include "core/IdentityRules.h"
 
 namespace sw {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "StoredAddress.h"
+#include "core/StoredAddress.h"
 #include "framework/Handles.h"
 #include "framework/Registry.h"
 #include "framework/SystemCodePage.h"

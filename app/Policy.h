@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "PolicyText.h"
+#include "core/PolicyText.h"
 
 namespace sw::guard {
 

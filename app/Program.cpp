@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BrowserQuery.h"
-#include "GuardTexts.h"
+#include "core/Texts.h"
 #include "Identity.h"
 #include "Unit1.h"
 #include "framework/Application.h"

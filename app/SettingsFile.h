@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "Switches.h"
+#include "core/Switches.h"
 
 namespace sw::guard {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "GuardTexts.h"
-#include "StoredAddress.h"
+#include "core/Formats.h"
+#include "core/StoredAddress.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/Registry.h"
@@ -65,14 +65,15 @@ bool HoldsPages(const TPagesValue& value, const TPages& protectedPages) {
     return value.multiString && value.pages == protectedPages;
 }
 
-TGuardedValues ReadGuardedValues() {
-    TGuardedValues values;
+RegKey OpenGuardedKeyForReading() {
     RegKey key;
-    if (!OpenGuardedKey(key)) return values;
-    values.startPage = StartPageOf(key);
-    values.pages = PagesOf(key);
-    return values;
+    OpenGuardedKey(key);
+    return key;
 }
+
+std::string ReadStartPage(const RegKey& key) { return key ? StartPageOf(key) : std::string(); }
+
+TPagesValue ReadSecondaryPages(const RegKey& key) { return key ? PagesOf(key) : TPagesValue(); }
 
 TPagesValue ReadSecondaryPages() {
     RegKey key;
@@ -80,10 +81,13 @@ TPagesValue ReadSecondaryPages() {
 }
 
 void WriteSecondaryPages(const TPages& pages) {
-    const std::u16string data = MultiStringOf(PagesOfStored(pages, SystemAnsiCodePage()));
+    WriteSecondaryPagesData(pages.empty() ? std::u16string() : MultiStringOf(PagesOfStored(pages, SystemAnsiCodePage())));
+}
+
+void WriteSecondaryPagesData(const std::u16string& data) {
     RegKey key;
     bool written = OpenGuardedKey(key, KEY_SET_VALUE);
-    if (written && pages.empty()) {
+    if (written && data.empty()) {
         const LONG rc = ::RegDeleteValueW(key.Get(), kSecondaryPagesValueW);
         written = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
     } else if (written) {
@@ -97,8 +101,9 @@ void WriteSecondaryPages(const TPages& pages) {
     }
 }
 
-void WriteStartPage(const std::string& url) {
-    const std::u16string value = AddressOfStored(url, SystemAnsiCodePage());
+void WriteStartPage(const std::string& url) { WriteStartPageText(AddressOfStored(url, SystemAnsiCodePage())); }
+
+void WriteStartPageText(const std::u16string& value) {
     RegKey key;
     if (!OpenGuardedKey(key, KEY_SET_VALUE) ||
         ::RegSetValueExW(key.Get(), kStartPageValueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

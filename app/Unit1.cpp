@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
 #include "Program.h"
-#include "SecondaryPages.h"
-#include "StoredAddress.h"
+#include "core/SecondaryPages.h"
+#include "core/StoredAddress.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "framework/SystemCodePage.h"
@@ -74,10 +74,10 @@ namespace {
 
 // The form's timer that ends the wait for the session's answer, and the
 // message that opens the window once another start asked for it; the
-// message of the first cycle after the start.
+// message of the cycle that looks at what changed while the guard was held.
 constexpr UINT_PTR kEndSessionTimer = 0x5357;
 constexpr UINT kOpenWindow = WM_APP + 0x53;
-constexpr UINT kFirstCycle = WM_APP + 0x54;
+constexpr UINT kLookAgain = WM_APP + 0x54;
 
 }  // namespace
 
@@ -91,7 +91,8 @@ void TForm1::FormCreate(TObject*) {
     guard_.SettingsLines.Clear();
     // A message box inside the start would leave the start page unguarded
     // until the user clicks it away: what the start has to tell is told once
-    // the timer and the watch run.
+    // the timer and the watch run. Until then the start holds the guard.
+    guard_.Hold();
     starting_ = true;
     const auto toldLater = [this](std::exception_ptr error) {
         toldAtStart_.push_back([this, error] {
@@ -116,14 +117,9 @@ void TForm1::FormCreate(TObject*) {
         toldLater(std::current_exception());
     }
     starting_ = false;
-    HiResTimer1->SetEnabled(true);
     // From here a change of the guarded key is answered at once; the timer
     // stays as the safety net for a change that the watch could not see.
-    RegistryWatch1->SetEnabled(true);
-    // A foreign value written while no copy ran is looked at by a first cycle
-    // from the message loop, not one timer period later: the watch answers
-    // only changes made after it was switched on.
-    ::PostMessageA(Handle(), kFirstCycle, 0, 0);
+    guard_.Release();
     std::vector<std::function<void()>> told;
     told.swap(toldAtStart_);
     for (const auto& tell : told) tell();
@@ -205,10 +201,10 @@ void TForm1::HiResTimer1Timer(TObject*) {
 void TForm1::PolicyWatchChange(TObject*) { guard_.CheckPolicies(); }
 
 void TForm1::RegistryWatch1Change(TObject*) {
-    // The timer is off while a cycle runs (its report open, its browser
-    // query waiting) and while the address edit writes: no cycle may start
-    // inside another, so the change waits until the timer is on again.
-    if (!HiResTimer1 || !HiResTimer1->Enabled()) {
+    // While the guard is held (a report of a foreign write open, the address
+    // edit writing, the start) no cycle may start inside another: the change
+    // waits for the release.
+    if (!HiResTimer1 || guard_.Held()) {
         changeWaiting_ = true;
         return;
     }
@@ -224,8 +220,7 @@ void TForm1::Info1Click(TObject* Sender) { TextTrayIcon1Click(Sender); }
 
 void TForm1::TextTrayIcon1MinimizeToTray(TObject*) {
     ChooseMaximum();
-    guard_.ProtectedUrl = AddressText();
-    guard_.ProtectedPages = PagesText();
+    guard_.ProtectTheFields();
 }
 
 void TForm1::WMQueryEndSession(TMessage& message) {
@@ -257,8 +252,10 @@ void TForm1::WMEndSession(TMessage& message) {
     }
     ::KillTimer(Handle(), kEndSessionTimer);
     // What the guard noted since the question goes into the files last:
-    // after WM_ENDSESSION returns, the process may end at any moment.
-    HiResTimer1->SetEnabled(false);
+    // after WM_ENDSESSION returns, the process may end at any moment. The
+    // hold is never released, and the watch's thread ends here as it would
+    // with the window.
+    guard_.Hold();
     RegistryWatch1->SetEnabled(false);
     guard_.SaveAllQuietly();
     Application->Terminate();
@@ -284,9 +281,9 @@ void TForm1::WndProc(TMessage& message) {
             if (message.WParam != kEndSessionTimer) break;
             ResumeAfterEndOfSession();
             return;
-        case kFirstCycle:
-            // Not inside a cycle that holds the guard (its report open).
-            if (HiResTimer1->Enabled()) HiResTimer1Timer(this);
+        case kLookAgain:
+            // Not inside a hold taken since it was posted.
+            if (!guard_.Held()) HiResTimer1Timer(this);
             return;
         case kOpenWindow:
             TextTrayIcon1Click(this);
@@ -338,13 +335,21 @@ TStrings& TForm1::Log() { return TextListBox1->Items(); }
 
 void TForm1::LogLinesRemoved() { TextListBox1->Update(); }
 
-void TForm1::SetGuardTimer(bool on) {
+void TForm1::SetGuardWatching(bool on) {
+    if (!HiResTimer1 || !RegistryWatch1) return;  // the window goes
     HiResTimer1->SetEnabled(on);
-    // A change that came meanwhile is handed over again and answered once
-    // the running handler has returned.
-    if (on && changeWaiting_) {
+    if (!on) return;
+    // The watch, once on, stays on: while the guard is held the changes it
+    // sees wait (RegistryWatch1Change).
+    const bool watchStarts = !RegistryWatch1->Enabled();
+    RegistryWatch1->SetEnabled(true);
+    // What changed meanwhile is looked at by a cycle from the message loop,
+    // once the handler that held the guard has returned: a change that the
+    // watch saw, and at the start a foreign value written while no copy ran
+    // (the watch answers only changes made after it was switched on).
+    if (watchStarts || changeWaiting_) {
         changeWaiting_ = false;
-        RegistryWatch1->Repeat();
+        ::PostMessageA(Handle(), kLookAgain, 0, 0);
     }
 }
 

@@ -126,7 +126,7 @@ public:
     void SetMaxEntries(int32_t value) override;
     TStrings& Log() override;
     void LogLinesRemoved() override;
-    void SetGuardTimer(bool on) override;
+    void SetGuardWatching(bool on) override;
     void ShowMessage(const std::string& text) override;
     guard::TPages PagesText() const override;
     void SetPagesText(const guard::TPages& pages) override;
@@ -145,7 +145,7 @@ private:
     bool VisibleToUser();
 
     guard::TGuard guard_;
-    // A change that came while the guard's timer was off.
+    // A change that the watch saw while the guard was held.
     bool changeWaiting_ = false;
     // The end of the session was asked and not yet answered.
     bool sessionAsked_ = false;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/SettingsFile.h"
-#include "app/Switches.h"
+#include "core/Switches.h"
 #include "framework/Strings.h"
 #include "framework/TextFile.h"
 

@@ -93,7 +93,7 @@ public:
     void SetMaxEntries(int32_t) override {}
     TStrings& Log() override { return lines_; }
     void LogLinesRemoved() override {}
-    void SetGuardTimer(bool on) override {
+    void SetGuardWatching(bool on) override {
         if (Timer) Timer->SetEnabled(on);
     }
     void ShowMessage(const std::string& text) override { std::printf("Meldung: %s\n", text.c_str()); }
@@ -131,7 +131,7 @@ int RunGuard(int changes) {
     BenchView view;
     guard::TGuard guard(view);
     guard.SystemDir = folder;
-    guard.ProtectedUrl = kProtected;
+    guard.ProtectTheFields();  // the view's address field holds kProtected
     guard.IsOnline = [] { return false; };
     guard::WriteStartPage(kProtected);
 

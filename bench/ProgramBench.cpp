@@ -54,6 +54,7 @@
 
 #include "BenchSupport.h"
 #include "framework/TextLines.h"
+#include "resources/Form1Controls.h"
 #include "tests/support/ProcessCounts.h"
 
 namespace {
@@ -539,11 +540,8 @@ Summary Measure(const std::string& exe, const char* label, const Options& option
     if (const HWND list = [&]() -> HWND {
             std::vector<HWND> children;
             if (form) ::EnumChildWindows(form, CollectWindow, reinterpret_cast<LPARAM>(&children));
-            for (HWND child : children) {
-                char name[32] = {};
-                ::GetClassNameA(child, name, sizeof name);
-                if (_stricmp(name, "ListBox") == 0) return child;
-            }
+            for (HWND child : children)
+                if (::GetDlgCtrlID(child) == sw::form1::TextListBox1) return child;
             return nullptr;
         }()) {
         DWORD_PTR count = 0;

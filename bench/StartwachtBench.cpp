@@ -609,7 +609,6 @@ int main(int argc, char** argv) {
         // and the 10,000 lines once more with the window open.
         f.CheckBox3->SetChecked(false);
         f.CheckBox2->SetChecked(true);
-        const std::string protectedUrl = guard.ProtectedUrl;
         const auto attemptsWith = [&](int lines, bool shown) {
             f.SpinEdit1->SetValue(lines);
             if (shown) {
@@ -669,7 +668,6 @@ int main(int argc, char** argv) {
         attemptsWith(100, false);
         attemptsWith(10000, false);
         attemptsWith(10000, true);
-        guard.ProtectedUrl = protectedUrl;
         Application->Terminate();
     });
     // Third run: the guard on its own timer against a hostile writer.
@@ -710,7 +708,7 @@ int main(int argc, char** argv) {
             // measured from outside (ProgramBench). Here only whether it has.
             ::Sleep(2600);
             Synchronize([&] {
-                const bool held = f.Guard().ProtectedUrl == guard::ReadStartPage();
+                const bool held = f.Guard().ProtectedUrl() == guard::ReadStartPage();
                 std::ifstream in(logPath, std::ios::binary);
                 const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 const auto lines = SplitTextLines(file);
@@ -770,7 +768,7 @@ int main(int argc, char** argv) {
             std::thread([&f, watch, online] {
                 ::Sleep(2000);
                 std::string protectedUrl;
-                Synchronize([&] { protectedUrl = f.Guard().ProtectedUrl; });
+                Synchronize([&] { protectedUrl = f.Guard().ProtectedUrl(); });
                 HKEY key = nullptr;
                 ::RegOpenKeyExA(HKEY_CURRENT_USER, kMainKey, 0, KEY_ALL_ACCESS, &key);
                 std::vector<double> delays;

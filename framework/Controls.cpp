@@ -440,22 +440,25 @@ void TWinControl::CreateParams(TCreateParams& params) {
     params.Height = Height();
     params.WndParent = Parent() ? Parent()->Handle() : nullptr;
     params.WinClassName = "TWinControl";
+    params.ControlId = controlId_;
 }
 
 void TWinControl::CreateWnd() {
     TCreateParams params;
     CreateParams(params);
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    // CreateWindowEx takes a child's control ID in place of a menu.
+    const HMENU id = (params.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(params.ControlId)) : nullptr;
     if ((params.Style & WS_CHILD) && !params.WndParent)
         throw EInvalidOperation("Steuerelement '" + Name() + "' hat kein übergeordnetes Fenster");
     if (!params.SystemClassName.empty()) {
         HWND window = params.Unicode
                           ? ::CreateWindowExW(params.ExStyle, WideOf(params.SystemClassName).c_str(),
                                               WideOf(params.Caption).c_str(), params.Style, params.X, params.Y,
-                                              params.Width, params.Height, params.WndParent, nullptr, instance, nullptr)
+                                              params.Width, params.Height, params.WndParent, id, instance, nullptr)
                           : ::CreateWindowExA(params.ExStyle, params.SystemClassName.c_str(), params.Caption.c_str(),
                                               params.Style, params.X, params.Y, params.Width, params.Height,
-                                              params.WndParent, nullptr, instance, nullptr);
+                                              params.WndParent, id, instance, nullptr);
         if (!window) throw EOutOfResources("Fenster kann nicht erzeugt werden");
         handle_.Attach(window);
         hwnd_ = window;
@@ -478,7 +481,7 @@ void TWinControl::CreateWnd() {
         }
         HWND window = ::CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
                                         params.Style, params.X, params.Y, params.Width, params.Height,
-                                        params.WndParent, nullptr, instance, this);
+                                        params.WndParent, id, instance, this);
         if (!window) {
             handle_.Detach();
             hwnd_ = nullptr;

@@ -250,6 +250,8 @@ struct TCreateParams {
     // A window of a system class made with the wide-character call: its text
     // may hold characters that the ANSI code page lacks.
     bool Unicode = false;
+    // A child window's control ID (GetDlgCtrlID), by which tools find it.
+    int ControlId = 0;
 };
 
 // A windowed control. Its child controls are deleted with it (they are
@@ -276,6 +278,9 @@ public:
 
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
+    // The child window's control ID; takes effect when the window is made.
+    int ControlId() const { return controlId_; }
+    void SetControlId(int id) { controlId_ = id; }
     int TabOrder() const;
     void SetTabOrder(int order);
     const std::vector<TWinControl*>& TabList() const { return tabList_; }
@@ -369,6 +374,7 @@ private:
     TControl* captureControl_ = nullptr;
     TWinControl* activeControl_ = nullptr;  // focus root only
     bool tabStop_ = false;
+    int controlId_ = 0;
     bool ctl3D_ = true;
     TBrush brush_;
 };

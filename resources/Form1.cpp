@@ -5,6 +5,7 @@
 // told that loading is complete (the form then scales itself to the screen,
 // the autostart component reads the Run key back).
 #include "app/Unit1.h"
+#include "resources/Form1Controls.h"
 #include "framework/Component.h"
 
 namespace sw {
@@ -61,6 +62,7 @@ void ReadForm1(TForm1& f) {
     f.SetPixelsPerInch(120);
 
     f.Panel1 = Make<TPanel>(loading, f, "Panel1", [&](TPanel& c) {
+        c.SetControlId(form1::Panel1);
         c.SetParent(&f);
         c.SetBounds(0, 0, 630, 206);
         c.SetAlign(alTop);
@@ -88,36 +90,42 @@ void ReadForm1(TForm1& f) {
         c.SetUnvisitedColor(clRed);
     });
     f.Button1 = Make<TButton>(loading, f, "Button1", [&](TButton& c) {
+        c.SetControlId(form1::Button1);
         c.SetParent(f.Panel1);
         c.SetBounds(490, 40, 127, 25);
         c.SetCaption("Verbergen");
         c.OnClick = On(f, &TForm1::Button1Click);
     });
     f.Button3 = Make<TButton>(loading, f, "Button3", [&](TButton& c) {
+        c.SetControlId(form1::Button3);
         c.SetParent(f.Panel1);
         c.SetBounds(490, 66, 127, 25);
         c.SetCaption("Logbuch löschen");
         c.OnClick = On(f, &TForm1::Button3Click);
     });
     f.Button2 = Make<TButton>(loading, f, "Button2", [&](TButton& c) {
+        c.SetControlId(form1::Button2);
         c.SetParent(f.Panel1);
         c.SetBounds(490, 92, 127, 25);
         c.SetCaption("Beenden");
         c.OnClick = On(f, &TForm1::Button2Click);
     });
     f.CheckBox1 = Make<TCheckBox>(loading, f, "CheckBox1", [&](TCheckBox& c) {
+        c.SetControlId(form1::CheckBox1);
         c.SetParent(f.Panel1);
         c.SetBounds(10, 74, 301, 17);
         c.SetCaption("Startwacht automatisch mit Windows starten");
         c.OnClick = On(f, &TForm1::CheckBox1Click);
     });
     f.CheckBox3 = Make<TCheckBox>(loading, f, "CheckBox3", [&](TCheckBox& c) {
+        c.SetControlId(form1::CheckBox3);
         c.SetParent(f.Panel1);
         c.SetBounds(10, 96, 129, 17);
         c.SetCaption("Zugriff melden");
         c.OnClick = On(f, &TForm1::CheckBox3Click);
     });
     f.CheckBox2 = Make<TCheckBox>(loading, f, "CheckBox2", [&](TCheckBox& c) {
+        c.SetControlId(form1::CheckBox2);
         c.SetParent(f.Panel1);
         c.SetBounds(154, 96, 121, 17);
         c.SetCaption("Zugriffe loggen");
@@ -129,6 +137,7 @@ void ReadForm1(TForm1& f) {
         c.SetCaption("max.");
     });
     f.SpinEdit1 = Make<TSpinEdit>(loading, f, "SpinEdit1", [&](TSpinEdit& c) {
+        c.SetControlId(form1::SpinEdit1);
         c.SetParent(f.Panel1);
         // Wider than the 57 pixels first drawn, so that 10000 shows whole
         // beside the arrows also at 96 dpi, where the arrows keep 15 pixels.
@@ -149,6 +158,7 @@ void ReadForm1(TForm1& f) {
         c.SetCaption("Start Page:");
     });
     f.Edit1 = Make<TEdit>(loading, f, "Edit1", [&](TEdit& c) {
+        c.SetControlId(form1::Edit1);
         c.SetParent(f.Panel1);
         c.SetBounds(84, 122, 365, 24);
         c.SetText("about:blank");
@@ -160,6 +170,7 @@ void ReadForm1(TForm1& f) {
         c.SetCaption("Weitere\r\nSeiten:");
     });
     f.Edit2 = Make<TMemo>(loading, f, "Edit2", [&](TMemo& c) {
+        c.SetControlId(form1::Edit2);
         c.SetParent(f.Panel1);
         c.SetBounds(84, 150, 365, 50);
         c.OnChange = On(f, &TForm1::Edit2Change);
@@ -175,12 +186,14 @@ void ReadForm1(TForm1& f) {
         c.SetVisible(false);
     });
     f.GroupBox1 = Make<TGroupBox>(loading, f, "GroupBox1", [&](TGroupBox& c) {
+        c.SetControlId(form1::GroupBox1);
         c.SetParent(&f);
         c.SetBounds(0, 206, 630, 257);
         c.SetAlign(alClient);
         c.SetCaption("Logbuch");
     });
     f.TextListBox1 = Make<TTextListBox>(loading, f, "TextListBox1", [&](TTextListBox& c) {
+        c.SetControlId(form1::TextListBox1);
         c.SetParent(f.GroupBox1);
         c.SetBounds(2, 18, 626, 237);
         c.SetAlign(alClient);

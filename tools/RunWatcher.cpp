@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StoredAddress.h"
+#include "core/StoredAddress.h"
 #include "framework/SystemCodePage.h"
 
 namespace {

@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -G Ninja -S "$root" -B "$build" -DSW_FUZZ=ON -DCMAKE_
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" >/dev/null
 cmake --build "$build" >/dev/null
 status=0
-for target in lines integer settings address logline; do
+for target in lines integer settings address logline pages policy; do
     mkdir -p "$build/corpus/$target"
     echo "== $target: $runs runs"
     # The settings reader's bound on an address line (8 KB) needs longer inputs.

@@ -9,11 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup-debian.sh"
 source "$root/tools/wine-session.sh"
-mode=$(wine_32bit_mode)
-case $mode in
-    emulated) wine_emulation_note ;;
-    none) wine_no_32bit_note "die Tests der ausgelieferten Fassung können nicht laufen" >&2; exit 1 ;;
-esac
+wine_require_32bit "die Tests der ausgelieferten Fassung können nicht laufen" || exit 1
 "$root/tools/build.sh" i686 x86_64 native
 
 # One CTest run over all three builds, so one summary line ends the output.
@@ -33,5 +29,5 @@ cd "$root/build"
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 status=0
 ctest --output-on-failure --timeout 300 "$@" || status=$?
-[[ $mode != emulated ]] || wine_emulation_note
+[[ $wine_mode != emulated ]] || wine_emulation_note
 exit $status

@@ -58,6 +58,17 @@ wine_no_32bit_note() {
     echo "i686: nicht ausführbar — dieser Rechner führt keine 32-Bit-Linux-Programme aus, und qemu-i386 ab Version 10 fehlt (Paket qemu-user aus bookworm-backports)${1:+ ($1)}"
 }
 
+# For the suites of the shipped build: sets wine_mode to this machine's
+# mode, says when the 32-bit programs run under the emulation, and fails
+# with the reason (what then can't run) where they can't run at all.
+wine_require_32bit() {
+    wine_mode=$(wine_32bit_mode)
+    case $wine_mode in
+        emulated) wine_emulation_note ;;
+        none) wine_no_32bit_note "$1" >&2; return 1 ;;
+    esac
+}
+
 # The architecture of a build folder (i686 or x86_64), from the toolchain
 # its configuration names.
 wine_build_arch() {

@@ -5,10 +5,10 @@
 #include "FakeBrowserProcess.h"
 #include "AskBrowser.h"
 #include "app/BrowserQuery.h"
-#include "app/GuardTexts.h"
-#include "app/LogText.h"
+#include "core/Texts.h"
+#include "core/LogText.h"
 #include "app/SettingsFile.h"
-#include "app/StoredAddress.h"
+#include "core/StoredAddress.h"
 #include "framework/Exceptions.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
@@ -68,7 +68,7 @@ TEST_F(BadInput, DamagedSettingsFilesAreRepairedAndNeverCostTheStartPage) {
         EXPECT_EQ(ReadFileBytes(SettingsPath()), c.after + std::string(kNoPagesBlock));
         EXPECT_EQ(fresh.Messages, c.damaged ? std::vector<std::string>{kDamaged} : std::vector<std::string>{});
         const std::string address = SplitTextLines(c.after)[0];
-        EXPECT_EQ(g.ProtectedUrl, address);
+        EXPECT_EQ(g.ProtectedUrl(), address);
         EXPECT_EQ(fresh.Address, address);
 
         fresh.Messages.clear();
@@ -101,7 +101,7 @@ TEST_F(BadInput, AnAddressLineThatNoAddressCanBeIsDamageWhateverTheSwitches) {
         WriteFileBytes(SettingsPath(), c.address + "\r\n00250\r\n");
         g.LoadAtStart();
         EXPECT_EQ(fresh.Messages, std::vector<std::string>{kDamaged});
-        EXPECT_EQ(g.ProtectedUrl, "about:meine");
+        EXPECT_EQ(g.ProtectedUrl(), "about:meine");
         EXPECT_EQ(fresh.MaximumText, "250") << "sound switches hold";
         EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:meine\r\n00250\r\n" + std::string(kNoPagesBlock));
         g.Tick();
@@ -120,7 +120,7 @@ TEST_F(BadInput, ANulByteInEitherFileCostsNoLine) {
     WriteRawValue(HKEY_CURRENT_USER, kMainKey, "Secondary Start Pages", REG_MULTI_SZ, "http://a/\0http://b/\0\0"s);
     StartWith("about:blank\r\n10100\r\n[Weitere Startseiten] 2\r\nhttp://a/\r\nhttp://b\0x/\r\ndanach\r\n"s);
     EXPECT_EQ(view.LogList.Count(), 40);
-    EXPECT_EQ(guard.ProtectedPages, (guard::TPages{"http://a/", "http://b/"}));
+    EXPECT_EQ(guard.ProtectedPages(), (guard::TPages{"http://a/", "http://b/"}));
     EXPECT_EQ(ReadFileBytes(SettingsPath()),
               "about:blank\r\n10100\r\n[Weitere Startseiten] 2\r\nhttp://a/\r\nhttp://b/\r\ndanach\r\n");
 
@@ -253,7 +253,8 @@ TEST_F(BadInput, ForeignValueTypesAndSizesAreAttemptsThatTheWriteReplaces) {
         EXPECT_EQ(StartPage()->data, std::string("about:blank") + '\0');
     }
     // A 64 KB value equal to the protected address is no attempt.
-    guard.ProtectedUrl = big;
+    view.Address = big;
+    guard.ProtectTheFields();
     SetStartPage(big);
     ForgetLog();
     guard.Tick();

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "app/Guard.h"
-#include "app/GuardTexts.h"
+#include "core/Formats.h"
+#include "core/Texts.h"
 #include "framework/StrUtils.h"
 #include "support/PagesBlock.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,7 @@ class FakeView : public guard::IGuardView {
 public:
     guard::TGuard* Guard = nullptr;
     std::vector<std::string> Messages;
-    std::vector<bool> TimerSwitches;
+    std::vector<bool> WatchSwitches;
     TStringList LogList;
     std::string Address = "about:blank";
     bool LogOn = false;
@@ -62,7 +63,7 @@ public:
     }
     TStrings& Log() override { return LogList; }
     void LogLinesRemoved() override {}
-    void SetGuardTimer(bool on) override { TimerSwitches.push_back(on); }
+    void SetGuardWatching(bool on) override { WatchSwitches.push_back(on); }
     void ShowMessage(const std::string& text) override {
         Messages.push_back(text);
         if (ShowMessageHook) ShowMessageHook();

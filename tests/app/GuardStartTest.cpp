@@ -24,7 +24,7 @@ TEST_F(GuardStart, FirstStartTakesTheRegistrysStartPageAndWritesDefaults) {
     guard.LoadAtStart();
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:test\r\n11100\r\n" + std::string(kNoPagesBlock));
     EXPECT_EQ(view.Address, "about:test");
-    EXPECT_EQ(guard.ProtectedUrl, "about:test");
+    EXPECT_EQ(guard.ProtectedUrl(), "about:test");
     EXPECT_TRUE(view.LogOn);
     EXPECT_TRUE(view.ReportOn);
     EXPECT_EQ(view.MaximumText, "100");
@@ -67,7 +67,7 @@ TEST_F(GuardStart, SettingsFilesAreLoadedAndRepaired) {
         EXPECT_EQ(fresh.MaximumText, c.maximum);
         EXPECT_EQ(fresh.Messages, c.damagedMessage ? std::vector<std::string>{kDamaged} : std::vector<std::string>{});
         const auto lines = SplitTextLines(c.file);
-        EXPECT_EQ(g.ProtectedUrl, lines.empty() ? "about:reg" : lines[0]);
+        EXPECT_EQ(g.ProtectedUrl(), lines.empty() ? "about:reg" : lines[0]);
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(GuardStart, ASettingsFileUnreadableAtStartIsNotReplacedByTheStandIn) {
     EXPECT_EQ(view.Messages, std::vector<std::string>{"Zugriff auf Ihr Systemverzeichnis wurde verweigert! "
                                                       "Startwacht kann nicht korrekt ausgef\xFChrt werden."});
     // The run guards the stand-in with the default switches.
-    EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt");
+    EXPECT_EQ(guard.ProtectedUrl(), "about:entfuehrt");
     EXPECT_TRUE(view.LogOn && view.ReportOn);
     EXPECT_EQ(view.MaximumText, "100");
     lock.Close();
@@ -113,19 +113,19 @@ TEST_F(GuardStart, ASettingsFileHeldAtStartIsReadOnceItCanBe) {
     FileHandle lock(::CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
     guard.LoadAtStart();
-    EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt");
+    EXPECT_EQ(guard.ProtectedUrl(), "about:entfuehrt");
     SetStartPage("about:fremd");
     guard.Tick();
-    EXPECT_EQ(guard.ProtectedUrl, "about:entfuehrt") << "still held";
+    EXPECT_EQ(guard.ProtectedUrl(), "about:entfuehrt") << "still held";
     EXPECT_EQ(SplitTextLines(ReadFileBytes(LogPath()).value_or("")).size(), 151u)
         << "the stand-in's maximum of 100 cuts none of the lines the user chose to keep";
     lock.Close();
     clock += 1500;
     guard.Tick();
-    EXPECT_EQ(guard.ProtectedUrl, "about:meine");
+    EXPECT_EQ(guard.ProtectedUrl(), "about:meine");
     EXPECT_EQ(view.Address, "about:meine");
     EXPECT_EQ(StartPageText(), "about:meine");
-    EXPECT_EQ(guard.ProtectedPages, guard::TPages{"http://a/"});
+    EXPECT_EQ(guard.ProtectedPages(), guard::TPages{"http://a/"});
     EXPECT_TRUE(view.LogOn);
     EXPECT_FALSE(view.ReportOn);
     EXPECT_EQ(view.MaximumText, "250");
@@ -244,9 +244,9 @@ TEST_F(GuardStart, AStartThatStopsEarlyGuardsWhatTheRegistryHoldsAndLosesNoLine)
 
         // Every guarded value is the registry's, the switches are the file's
         // and the old log is there.
-        EXPECT_EQ(g.ProtectedUrl, "about:reg");
-        EXPECT_EQ(g.ProtectedPages, (guard::TPages{"http://a/", "http://b/"}));
-        EXPECT_EQ(fresh.Pages, g.ProtectedPages);
+        EXPECT_EQ(g.ProtectedUrl(), "about:reg");
+        EXPECT_EQ(g.ProtectedPages(), (guard::TPages{"http://a/", "http://b/"}));
+        EXPECT_EQ(fresh.Pages, g.ProtectedPages());
         EXPECT_EQ(fresh.LogOn, c.logOn);
         EXPECT_EQ(fresh.MaximumText, c.maximum);
 
@@ -356,7 +356,7 @@ TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
     ForgetLog();
 
     guard.WindowShown = true;
-    view.TimerSwitches.clear();
+    view.WatchSwitches.clear();
     std::string typed;
     for (char c : std::string("about:test")) {
         typed += c;
@@ -364,23 +364,23 @@ TEST_F(GuardStart, AddressEditsAreWrittenThroughOnlyWhileTheWindowIsVisible) {
         EXPECT_EQ(StartPageText(), typed);
         EXPECT_EQ(ReadFileBytes(SettingsPath()), typed + "\r\n11100\r\n" + std::string(kNoPagesBlock));
     }
-    EXPECT_EQ(guard.ProtectedUrl, "about:test");
-    EXPECT_EQ(view.TimerSwitches.size(), 20u);
-    EXPECT_TRUE(view.TimerSwitches.back());
+    EXPECT_EQ(guard.ProtectedUrl(), "about:test");
+    EXPECT_EQ(view.WatchSwitches.size(), 20u);
+    EXPECT_TRUE(view.WatchSwitches.back());
 }
 
 TEST_F(GuardStart, AFailingRegistryWriteOfTheAddressStillSwitchesTheTimerOnAgain) {
     guard.LoadAtStart();
     guard.WindowShown = true;
     DeleteKeyTree(HKEY_CURRENT_USER, kMainKey);
-    view.TimerSwitches.clear();
+    view.WatchSwitches.clear();
     try {
         view.SetAddressText("about:x");
         FAIL() << "no error";
     } catch (const ERegistryException& e) {
         EXPECT_EQ(e.Message(), "Fehler beim Setzen der Daten f\xFCr 'Start Page'");
     }
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true}));
     EXPECT_EQ(ReadFileBytes(SettingsPath()), "about:x\r\n11100\r\n" + std::string(kNoPagesBlock));
 }
 
@@ -429,7 +429,7 @@ TEST_F(GuardStart, AnElevatedStartTakesTheFilesOfTheUsersNormalStart) {
     guard.LoadAtStart();
     SetTokenFactsLookup(nullptr);
     SetLocalAppDataLookup(nullptr);
-    EXPECT_EQ(guard.ProtectedUrl, "about:store");
+    EXPECT_EQ(guard.ProtectedUrl(), "about:store");
     EXPECT_EQ(view.MaximumText, "250");
     EXPECT_EQ(_stricmp(guard.SettingsPath().c_str(), (store + "\\spurl.vxd").c_str()), 0) << guard.SettingsPath();
     guard.WindowShown = true;

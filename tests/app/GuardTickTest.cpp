@@ -14,7 +14,7 @@ protected:
     void Start(const std::string& protectedUrl, const std::string& switches = "11100") {
         WriteFileBytes(SettingsPath(), protectedUrl + "\r\n" + switches + "\r\n" + std::string(kNoPagesBlock));
         guard.LoadAtStart();
-        view.TimerSwitches.clear();
+        view.WatchSwitches.clear();
         view.Messages.clear();
     }
     static std::string Line(const std::string& offender, const std::string& rejected) {
@@ -49,7 +49,8 @@ TEST_F(GuardTick, RegistryStatesThatAreAndAreNotAttempts) {
         SCOPED_TRACE(c.name);
         RemoveFile(LogPath());
         ForgetLog();
-        guard.ProtectedUrl = c.protectedUrl;
+        view.Address = c.protectedUrl;
+        guard.ProtectTheFields();
         c.arrange();
         const auto before = StartPage();
         guard.Tick();
@@ -81,9 +82,9 @@ TEST_F(GuardTick, AnAttemptIsLoggedRestoredReportedAndSavedInThatOrder) {
         logFileDuringReport = ReadFileBytes(LogPath()).has_value();
     };
     guard.Tick();
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true})) << "the cycle, then the report";
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true, false, true})) << "the cycle, then the report";
     EXPECT_EQ(view.LogList.Lines(), std::vector<std::string>{Line(kOffline, "about:test")});
-    EXPECT_EQ(guard.RejectedUrl, "about:test");
+    EXPECT_EQ(guard.RejectedUrl(), "about:test");
     EXPECT_EQ(view.Messages, std::vector<std::string>{kOffline +
                                                       "\rhat versucht, folgende Start-URL einzutragen:\rabout:test"
                                                       "\r...URL korrigiert"});
@@ -197,7 +198,7 @@ TEST_F(GuardTick, TheReportComesWithTheAnswerAndHoldsTheCycleWhileOpen) {
     SetStartPage("about:zwei");
     guard.Tick();
     EXPECT_TRUE(view.Messages.empty());
-    view.TimerSwitches.clear();
+    view.WatchSwitches.clear();
     std::vector<int> linesAtReport;
     view.ShowMessageHook = [&] {
         linesAtReport.push_back(view.LogList.Count());
@@ -209,7 +210,7 @@ TEST_F(GuardTick, TheReportComesWithTheAnswerAndHoldsTheCycleWhileOpen) {
     ASSERT_EQ(view.Messages.size(), 2u);
     EXPECT_EQ(view.Messages[0].find("\"A\"\rhat versucht"), 0u) << view.Messages[0];
     EXPECT_EQ(view.Messages[1].find("\"B\"\rhat versucht"), 0u) << view.Messages[1];
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true})) << "off while each report was open";
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true, false, true})) << "off while each report was open";
     EXPECT_EQ(view.LogList[0], Line("\"B\"", "about:zwei"));
 }
 
@@ -339,7 +340,7 @@ TEST_F(GuardTick, AMissingKeyIsReportedOncePerRunAndTheGuardKeepsGoing) {
     EXPECT_EQ(view.LogList[0], Line(kOffline, "") + " [nicht zur\xFC" "ckgesetzt]") << "the line says it";
     const std::string warning = "Achtung: Startwacht darf die Startseite nicht zur\xFC" "cksetzen und versucht es weiter.";
     EXPECT_EQ(view.Warning, warning) << "and so does the warning line while it lasts";
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true, false, true, false, true, false, true}));
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true, false, true, false, true, false, true}));
 
     // The key comes back: the next tick restores the value.
     EnsureKey(HKEY_CURRENT_USER, kMainKey);
@@ -361,13 +362,13 @@ TEST_F(GuardTick, AnUnwritableLogFileShowsTheMessageAndTheTimerRunsOn) {
     ::SetFileAttributesA(LogPath().c_str(), FILE_ATTRIBUTE_READONLY);
     SetStartPage("about:test");
     std::vector<bool> switchesAtMessage;
-    view.ShowMessageHook = [&] { switchesAtMessage = view.TimerSwitches; };
+    view.ShowMessageHook = [&] { switchesAtMessage = view.WatchSwitches; };
     guard.Tick();
     ::SetFileAttributesA(LogPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(view.Messages, std::vector<std::string>{"Ihr System verhindert Schreibzugriffe durch Startwacht!"});
     EXPECT_EQ(StartPageText(), "about:blank");
     EXPECT_EQ(switchesAtMessage, (std::vector<bool>{false, true})) << "the message holds no guard";
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true}));
 }
 
 TEST_F(GuardTick, InTheBackgroundTheCyclesLogReachesTheFileAndNoLaterWriteIsOverwrittenByIt) {
@@ -399,7 +400,7 @@ TEST_F(GuardTick, InTheBackgroundAFailedLogWriteIsToldOnceItFailed) {
     SetStartPage("about:test");
     guard.Tick();
     EXPECT_EQ(StartPageText(), "about:blank");
-    EXPECT_EQ(view.TimerSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.WatchSwitches, (std::vector<bool>{false, true}));
     const DWORD until = ::GetTickCount() + 5000;
     while (view.Messages.empty() && ::GetTickCount() < until) {
         Application->ProcessMessages();
@@ -478,7 +479,7 @@ TEST_F(GuardTick, AStartPageTheCodePageLacksIsProtectedExactlyAcrossARestart) {
     guard::TGuard again(restarted);
     restarted.Guard = &again;
     again.LoadAtStart();
-    EXPECT_EQ(again.ProtectedUrl, kForeignStored);
+    EXPECT_EQ(again.ProtectedUrl(), kForeignStored);
     const int logged = restarted.LogList.Count();
     again.Tick();
     EXPECT_EQ(restarted.LogList.Count(), logged) << "no attempt after the restart";

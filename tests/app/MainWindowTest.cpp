@@ -12,7 +12,7 @@
 #include "StartwachtProcess.h"
 #include "app/Identity.h"
 #include "app/Program.h"
-#include "app/SecondaryPages.h"
+#include "core/SecondaryPages.h"
 #include "app/Unit1.h"
 #include "autostart/AutoRunner.h"
 #include "framework/Application.h"
@@ -288,6 +288,21 @@ void MainWindowForm::CheckLayout(TForm1& f) {
         if (d.sized == All) {
             EXPECT_EQ(d.control->Height(), Scaled(d.top + d.height) - Scaled(d.top));
         }
+    }
+    // Each window of the design carries its control ID, and no other window
+    // of the form carries one of them.
+    const std::pair<TWinControl*, int> ids[] = {
+        {f.Panel1, form1::Panel1},       {f.Button1, form1::Button1},   {f.Button3, form1::Button3},
+        {f.Button2, form1::Button2},     {f.CheckBox1, form1::CheckBox1}, {f.CheckBox3, form1::CheckBox3},
+        {f.CheckBox2, form1::CheckBox2}, {f.SpinEdit1, form1::SpinEdit1}, {f.Edit1, form1::Edit1},
+        {f.Edit2, form1::Edit2},         {f.GroupBox1, form1::GroupBox1}, {f.TextListBox1, form1::TextListBox1},
+    };
+    for (const auto& [control, id] : ids) {
+        SCOPED_TRACE(control->Name());
+        EXPECT_EQ(::GetDlgCtrlID(control->Handle()), id);
+        int holders = 0;
+        for (HWND w : Descendants(f.Handle())) holders += ::GetDlgCtrlID(w) == id;
+        EXPECT_EQ(holders, 1);
     }
     // The field holds its widest value whole beside its arrows.
     SIZE text{};
@@ -656,7 +671,7 @@ TEST_F(MainWindowForm, TheExtraPagesFieldShowsThePagesAndWritesWhatIsTypedAtOnce
             EXPECT_EQ(f.Edit2->WideText(), typed);
             const auto pages = guard::PagesOfFieldText(typed);
             EXPECT_EQ(ReadWideMulti(), guard::MultiStringOf(pages));
-            EXPECT_EQ(f.Guard().ProtectedPages, guard::StoredPages(pages, Cp1252()));
+            EXPECT_EQ(f.Guard().ProtectedPages(), guard::StoredPages(pages, Cp1252()));
         }
         EXPECT_EQ(ReadFileBytes(SettingsPath()),
                   "about:test\r\n00100\r\n[Weitere Startseiten] 2\r\na\r\n\xEF\xBB\xBF" "b\xC5\x8D\r\n");

@@ -17,7 +17,7 @@
 
 #include "FakeBrowserProcess.h"
 #include "StartwachtProcess.h"
-#include "app/GuardTexts.h"
+#include "core/Texts.h"
 #include "framework/Handles.h"
 #include "framework/TextLines.h"
 #include "support/TestSupport.h"
@@ -326,8 +326,10 @@ TEST_F(StartwachtExe, AFileHeldAtStartIsReportedWhileTheGuardRuns) {
             HWND report = nullptr;
             EXPECT_TRUE(WaitFor(
                 [&] {
+                    // Not the message just closed: it may still be going.
                     for (HWND other : program.MessageBoxes())
-                        if (MessageText(other).find("about:fremd") != std::string::npos) report = other;
+                        if (other != box && MessageText(other).find("about:fremd") != std::string::npos)
+                            report = other;
                     return report != nullptr;
                 },
                 30s));

@@ -56,8 +56,14 @@ bool Xdo(const std::string& arguments) {
         ADD_FAILURE() << StartFailure("CreateProcessA", error, line);
         return false;
     }
-    // Wine gives none for a Linux program; whatever comes is let go at once.
-    const sw::KernelHandle thread(pi.hThread), process(pi.hProcess);
+    // Wine starts a Linux program without a process handle and leaves the
+    // thread's field holding whatever was there, a number that may be one of
+    // this process's own handles (its desktop's, say): nothing is closed
+    // unless a process handle came.
+    if (pi.hProcess) {
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+    }
     std::optional<std::string> status;
     const bool ended = WaitFor(
         [&] {

@@ -173,6 +173,41 @@ TEST_F(WatchedWindow, NoCycleRunsWhileTheReportIsOpenAndTheChangeMadeMeanwhileIs
     EXPECT_LT(log.find("about:zwei"), log.find("about:eins")) << "newest first:\n" << log;
 }
 
+// Each way the guard is held ends with the guard watching again: the start,
+// the address edit's write and an end of the session asked and called off
+// each leave the watch answering the next foreign write.
+TEST_F(WatchedWindow, AfterEachHoldTheWatchAnswersTheNextForeignWrite) {
+    WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n");
+    std::vector<std::string> unanswered;
+    const int exitCode = Run([&](TForm1& form) {
+        EXPECT_TRUE(Eventually([&] { return OnMain<bool>([&] { return form.RegistryWatch1->Watching(); }); }));
+        std::string protectedUrl = "about:test";
+        const auto answered = [&](const std::string& after) {
+            ForeignWrite("about:nach-" + after);
+            if (!Eventually([&] { return StartPage() == protectedUrl; })) unanswered.push_back(after);
+        };
+        answered("start");
+
+        OnMain<bool>([&] {
+            form.TextTrayIcon1Click(nullptr);
+            return true;
+        });
+        Eventually([&] { return ::IsWindowVisible(form.Handle()) != 0; });
+        protectedUrl = "about:getippt";
+        ::SendMessageA(form.Edit1->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(protectedUrl.c_str()));
+        EXPECT_TRUE(Eventually([&] { return StartPage() == protectedUrl; }));
+        answered("eingabe");
+
+        ::SendMessageA(form.Handle(), WM_QUERYENDSESSION, 0, 0);
+        ::SendMessageA(form.Handle(), WM_ENDSESSION, FALSE, 0);
+        answered("abgesagtes-ende");
+    });
+    Join();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(unanswered.empty()) << "not undone after: " << unanswered.front();
+    EXPECT_EQ(timerTicks, 0) << "the timer's interval never passed";
+}
+
 TEST_F(WatchedWindow, TheKeyDeletedAndMadeAnewIsWatchedAgain) {
     WriteFileBytes(SettingsPath(), "about:test\r\n10100\r\n");
     const int exitCode = Run([&](TForm1& form) {

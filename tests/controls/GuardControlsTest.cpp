@@ -50,7 +50,7 @@ public:
     void SetMaxEntries(int32_t value) override { SpinEdit1->SetValue(value); }
     TStrings& Log() override { return TextListBox1->Items(); }
     void LogLinesRemoved() override {}
-    void SetGuardTimer(bool) override {}
+    void SetGuardWatching(bool) override {}
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
     TTextListBox* TextListBox1;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/StoredAddress.h"
+#include "core/StoredAddress.h"
 #include "framework/CodePage.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <limits>
 #include <string_view>
 
-#include "app/StoredAddress.h"
-#include "app/Switches.h"
+#include "core/StoredAddress.h"
+#include "core/Switches.h"
 #include "framework/StrUtils.h"
 #include "framework/TextLines.h"
 

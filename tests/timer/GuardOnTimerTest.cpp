@@ -21,8 +21,8 @@ namespace {
 class TimerView : public FakeView {
 public:
     THiResTimer* Timer = nullptr;
-    void SetGuardTimer(bool on) override {
-        FakeView::SetGuardTimer(on);
+    void SetGuardWatching(bool on) override {
+        FakeView::SetGuardWatching(on);
         if (Timer) Timer->SetEnabled(on);
     }
 };
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(GuardOnTimer, RestoresAValueChangedFromOutsideTwiceInARow) {
     EXPECT_EQ(timer->ThreadRunning(), false);  // loading never starts it
-    timerView.SetGuardTimer(true);             // the last step of the window's creation
-    ASSERT_EQ(timerGuard.ProtectedUrl, "about:blank");
+    timerView.SetGuardWatching(true);             // the last step of the window's creation
+    ASSERT_EQ(timerGuard.ProtectedUrl(), "about:blank");
 
     ChangeFromOutside("about:fremd-1");
     EXPECT_TRUE(WaitFor([&] { return timerView.LogList.Count() == 1; }, 20s));
@@ -114,7 +114,7 @@ TEST_F(GuardOnTimer, NoTickFallsDueWhileTheReportIsOpen) {
         WaitFor([] { return false; }, 1500ms);
         ticksDuringReport = ticks - before;
     };
-    timerView.SetGuardTimer(true);
+    timerView.SetGuardWatching(true);
     ChangeFromOutside("about:fremd");
     ASSERT_TRUE(WaitFor([&] { return ticksDuringReport >= 0; }, 20s));
     EXPECT_EQ(ticksDuringReport, 0);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/LogText.h"
+#include "core/LogText.h"
 
 using namespace sw::guard;
 

@@ -1,6 +1,7 @@
 #include "SecondaryPages.h"
 
-#include "GuardTexts.h"
+#include "Formats.h"
+#include "Texts.h"
 #include "StoredAddress.h"
 
 namespace sw::guard {

@@ -2,15 +2,30 @@
 
 #include "LogText.h"
 #include "StoredAddress.h"
+#include "Texts.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 namespace sw::guard {
 
 namespace {
 
-constexpr const char* kAdministratorOnly = "Nur ein Administrator kann diese Richtlinie entfernen; Startwacht "
-                                           "ändert sie nicht.";
+// The text with each "%s" replaced by the next of the parts, in order.
+std::string Filled(std::string_view text, std::initializer_list<std::string_view> parts) {
+    std::string filled;
+    auto part = parts.begin();
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "%s") == 0 && part != parts.end()) {
+            filled += *part++;
+            ++at;
+        } else {
+            filled += text[at];
+        }
+    }
+    return filled;
+}
 
 }  // namespace
 
@@ -27,20 +42,21 @@ std::string PolicyHive(const TPolicyValue& policy) {
     return policy.machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-std::string PolicyOffender(const TPolicyValue& policy) { return "Eine Richtlinie (" + PolicyHive(policy) + ")"; }
+std::string PolicyOffender(const TPolicyValue& policy) {
+    return policy.machine ? PolicyOffenderMachine : PolicyOffenderUser;
+}
 
 std::string PolicyShown(const TPolicyValue& policy, const AnsiCodePage& codePage) {
-    if (policy.lock) return "Sperre der Startseite (" + policy.value + " = " + policy.data + ")";
+    if (policy.lock) return Filled(PolicyLockShown, {policy.value, policy.data});
     return DisplayedAddress(policy.data, codePage);
 }
 
 std::string PolicyReport(const TPolicyValue& policy, const AnsiCodePage& codePage) {
-    const std::string where = "Wert \"" + policy.value + "\"" + (policy.lock ? " = " + policy.data : "") +
-                              " unter " + PolicyHive(policy) + "\\" + policy.key;
-    if (policy.lock)
-        return "Eine Richtlinie sperrt die Startseite des Internet Explorers:\r" + where + "\r" + kAdministratorOnly;
-    return "Eine Richtlinie setzt die Startseite des Internet Explorers auf:\r" +
-           Printable(DisplayedAddress(policy.data, codePage)) + "\r" + where + "\r" + kAdministratorOnly;
+    const std::string where = Filled(PolicyReportPlace, {policy.value, policy.lock ? " = " + policy.data : "",
+                                                         PolicyHive(policy), policy.key});
+    if (policy.lock) return std::string(PolicyReportLocks) + "\r" + where + "\r" + PolicyReportAdministrator;
+    return std::string(PolicyReportSets) + "\r" + Printable(DisplayedAddress(policy.data, codePage)) + "\r" + where +
+           "\r" + PolicyReportAdministrator;
 }
 
 std::string PolicySaidLine(const TPolicyValue& policy) {
@@ -58,11 +74,8 @@ std::string PolicyWarning(const std::vector<TPolicyValue>& standing) {
     if (standing.empty()) return {};
     bool sets = false, locks = false;
     for (const TPolicyValue& policy : standing) (policy.lock ? locks : sets) = true;
-    if (standing.size() == 1)
-        return std::string("Achtung: Eine Richtlinie ") + (sets ? "setzt" : "sperrt") +
-               " die Startseite. Nur ein Administrator kann sie entfernen.";
-    const char* verb = sets && locks ? "setzen und sperren" : sets ? "setzen" : "sperren";
-    return std::string("Achtung: Richtlinien ") + verb + " die Startseite. Nur ein Administrator kann sie entfernen.";
+    if (standing.size() == 1) return sets ? PolicyWarningOneSets : PolicyWarningOneLocks;
+    return sets && locks ? PolicyWarningManySetAndLock : sets ? PolicyWarningManySet : PolicyWarningManyLock;
 }
 
 }  // namespace sw::guard

@@ -1,6 +1,6 @@
 #include "Switches.h"
 
-#include "GuardTexts.h"
+#include "Formats.h"
 #include "StoredAddress.h"
 #include "framework/StrUtils.h"
 

@@ -1,38 +1,17 @@
-// The guard's own texts and names, byte for byte as users and stored files
-// know them (compiled to code page 1252).
+// The guard's own texts, in German as users know them (compiled to code
+// page 1252), each a whole sentence or a whole part of a line. The names and
+// tokens of stored files and logs are in Formats.h.
 #pragma once
 
 namespace sw::guard {
 
-// Files in the system directory.
-inline constexpr const char* SettingsFileName = "\\spurl.vxd";
-inline constexpr const char* LogFileName = "\\tburl.vxd";
-inline constexpr const char* DefaultSwitches = "11100";
-
-// Registry.
-inline constexpr const char* StartPageKey = "Software\\Microsoft\\Internet Explorer\\Main";
-inline constexpr const char* StartPageValue = "Start Page";
-inline constexpr const char* SecondaryPagesValue = "Secondary Start Pages";
-
-// The extra start pages: the settings block's marker, and how a log line and
-// a report show them.
-inline constexpr const char* PagesMarker = "[Weitere Startseiten]";
-// The settings file's block of the policies already said.
-inline constexpr const char* PoliciesMarker = "[Gemeldete Richtlinien]";
+// How a log line and a report show the extra start pages.
 inline constexpr const char* PagesShownPrefix = "Weitere Startseiten: ";
-inline constexpr const char* PagesShownSeparator = " | ";
 inline constexpr const char* PagesShownNone = "(keine)";
-
-// Browser query over DDE.
-inline constexpr const char* BrowserService = "IEXPLORE";
-inline constexpr const char* WindowInfoTopic = "WWW_GetWindowInfo";
-inline constexpr const char* WindowInfoItem = "0xFFFFFFFF";
 
 // Log line and report.
 inline constexpr const char* OfflineOffender = "Ein Offline-Bösewicht";
 inline constexpr const char* UnknownOffender = "Ein unbekanntes Subjekt...";
-inline constexpr const char* TimeSeparator = ">>";
-inline constexpr const char* UrlSeparator = " >>Startpage:";
 inline constexpr const char* ReportAttempted = "hat versucht, folgende Start-URL einzutragen:";
 inline constexpr const char* ReportCorrected = "...URL korrigiert";
 // The mark at the end of the line of an attempt whose value could not be
@@ -74,5 +53,28 @@ inline constexpr const char* ForeignRunningCopyMark =
 inline constexpr const char* DdeLowMemory = "Wegen Speichermangel bei DDE ist ein Fehler aufgetreten ($0%x).";
 inline constexpr const char* DdeNoConversation = "DDE-Fehler - Konversation konnte nicht eingerichtet werden ($0%x)";
 inline constexpr const char* DdeOtherError = "Vom DDE wurde ein Fehler zurückgegeben ($0%x)";
+
+// A policy that sets or locks the start page: its offender, its shown lock,
+// its report (lines separated by CR; the policy's address or value and its
+// place go between) and the window's warning while policies stand, one
+// sentence for each kind of what stands.
+inline constexpr const char* PolicyOffenderUser = "Eine Richtlinie (HKEY_CURRENT_USER)";
+inline constexpr const char* PolicyOffenderMachine = "Eine Richtlinie (HKEY_LOCAL_MACHINE)";
+inline constexpr const char* PolicyLockShown = "Sperre der Startseite (%s = %s)";
+inline constexpr const char* PolicyReportSets = "Eine Richtlinie setzt die Startseite des Internet Explorers auf:";
+inline constexpr const char* PolicyReportLocks = "Eine Richtlinie sperrt die Startseite des Internet Explorers:";
+inline constexpr const char* PolicyReportPlace = "Wert \"%s\"%s unter %s\\%s";
+inline constexpr const char* PolicyReportAdministrator =
+    "Nur ein Administrator kann diese Richtlinie entfernen; Startwacht ändert sie nicht.";
+inline constexpr const char* PolicyWarningOneSets =
+    "Achtung: Eine Richtlinie setzt die Startseite. Nur ein Administrator kann sie entfernen.";
+inline constexpr const char* PolicyWarningOneLocks =
+    "Achtung: Eine Richtlinie sperrt die Startseite. Nur ein Administrator kann sie entfernen.";
+inline constexpr const char* PolicyWarningManySet =
+    "Achtung: Richtlinien setzen die Startseite. Nur ein Administrator kann sie entfernen.";
+inline constexpr const char* PolicyWarningManyLock =
+    "Achtung: Richtlinien sperren die Startseite. Nur ein Administrator kann sie entfernen.";
+inline constexpr const char* PolicyWarningManySetAndLock =
+    "Achtung: Richtlinien setzen und sperren die Startseite. Nur ein Administrator kann sie entfernen.";
 
 }  // namespace sw::guard

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/LogText.h"
-#include "app/StoredAddress.h"
-#include "app/Switches.h"
+#include "core/LogText.h"
+#include "core/StoredAddress.h"
+#include "core/Switches.h"
 
 using namespace sw;
 using namespace sw::guard;

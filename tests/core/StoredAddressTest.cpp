@@ -3,7 +3,7 @@
 // can share with the protected address.
 #include <gtest/gtest.h>
 
-#include "app/StoredAddress.h"
+#include "core/StoredAddress.h"
 #include "framework/CodePage.h"
 
 using namespace sw;

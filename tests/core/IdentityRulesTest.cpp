@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/IdentityRules.h"
+#include "core/IdentityRules.h"
 
 using namespace sw;
 

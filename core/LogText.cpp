@@ -1,6 +1,7 @@
 #include "LogText.h"
 
-#include "GuardTexts.h"
+#include "Formats.h"
+#include "Texts.h"
 
 namespace sw::guard {
 
