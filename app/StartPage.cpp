@@ -80,10 +80,6 @@ TPagesValue ReadSecondaryPages() {
     return OpenGuardedKey(key) ? PagesOf(key) : TPagesValue();
 }
 
-void WriteSecondaryPages(const TPages& pages) {
-    WriteSecondaryPagesData(pages.empty() ? std::u16string() : MultiStringOf(PagesOfStored(pages, SystemAnsiCodePage())));
-}
-
 void WriteSecondaryPagesData(const std::u16string& data) {
     RegKey key;
     bool written = OpenGuardedKey(key, KEY_SET_VALUE);
